@@ -1,0 +1,40 @@
+# Set-up, build and tests; every target installs what is missing first.
+BUILD        ?= build
+BUILD_SAN    ?= build-sanitize
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+JOBS         ?= $(shell nproc)
+
+.PHONY: deps configure build test test-sanitize fuzz bench clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The platform and catalog tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCATALIB_SANITIZE=ON -DCATALIB_GUI=OFF
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS) -L core
+
+# libFuzzer targets of the file readers, each run for FUZZ_SECONDS; any finding fails.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCATALIB_FUZZ=ON -DCATALIB_GUI=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	tests/fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+bench: build
+	cmake --build $(BUILD) --target benchmarks
+	for b in $(BUILD)/bench/bench_*; do $$b; done
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

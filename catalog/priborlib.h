@@ -1,0 +1,111 @@
+// The device catalog in memory: its types in catalog order, the catalog-wide texts, and the lists
+// derived from the types by Update (two lookup lists and the supplier groups).
+#pragma once
+
+#include "catalog/priborclass.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catalog {
+
+class TPriborLib {
+public:
+    // A supplier group: the types that pass the filter and share a supplier, ignoring case.
+    class TPostav {
+    public:
+        virtual ~TPostav() = default;
+        std::string Name;                  // the supplier as written in the group's first type
+        std::vector<TPriborClass*> Items;  // not owned, in catalog order
+        // Appends a type and returns its position in the group.
+        int Add(TPriborClass* aPriborClass);
+    };
+
+    // Text keys with the type each stands for, in the order Update added them; unsorted, keys
+    // may repeat, owns nothing.
+    class TLookupList {
+    public:
+        struct Entry {
+            std::string Key;
+            TPriborClass* Pribor;
+        };
+        const std::vector<Entry>& Entries() const { return fEntries; }
+        bool Empty() const { return fEntries.empty(); }
+        // The type of the first entry whose key equals aKey without regard to case, or null.
+        TPriborClass* Find(std::string_view aKey) const;
+        // The type of the first entry whose key begins with aPrefix without regard to case.
+        TPriborClass* FindPrefix(std::string_view aPrefix) const;
+
+    private:
+        friend class TPriborLib;
+        std::vector<Entry> fEntries;
+    };
+
+    using TPostavList = std::vector<std::unique_ptr<TPostav>>;
+
+    virtual ~TPriborLib();
+    TPriborLib(const TPriborLib&) = delete;
+    TPriborLib& operator=(const TPriborLib&) = delete;
+
+    // The process-wide catalog, created empty on first use and again after FreeInstance.
+    static TPriborLib* GetInstance();
+    // Destroys the process-wide catalog, if any.
+    static void FreeInstance();
+    // A new, empty, independent catalog.
+    static std::unique_ptr<TPriborLib> NewInstance();
+
+    double TimeChange() const { return FTimeChange; }
+    void SetTimeChange(double value) { FTimeChange = value; }
+    const std::string& Komentary() const { return fKomentary; }
+    void SetKomentary(std::string value) { fKomentary = std::move(value); }
+    TPriborClassList& Items() { return *fItems; }
+    const TPriborClassList& Items() const { return *fItems; }
+    // Takes ownership of the new list and hands back the previous one.
+    std::unique_ptr<TPriborClassList> SetItems(std::unique_ptr<TPriborClassList> value);
+    const TLookupList& PriborTipNameList() const { return fPriborTipNameList; }
+    const TLookupList& PriborNameList() const { return fPriborNameList; }
+    const TPostavList& PriborPostavList() const { return fPriborPostavList; }
+    const std::string& Filtr() const { return FFiltr; }
+    // Stores the filter and runs Update.
+    void SetFiltr(std::string value);
+    const std::string& Author() const { return FAuthor; }
+    void SetAuthor(std::string value) { FAuthor = std::move(value); }
+
+    // Appends a new type numbered 0 whose FNewNumberTip asks this catalog.
+    TPriborClass* Add();
+    // Removes and frees the type; false when it is null or not in Items.
+    bool Del(const TPriborClass* aPriborClass);
+    // Appends a clone named "Копия " + its name; the source may belong to another catalog.
+    TPriborClass* Copy(const TPriborClass& aPriborClass);
+    // The smallest number from 2 up that no type has as Tip.
+    std::int32_t NewNumberTip() const;
+    // The first type with that Tip; reports an unknown number in a message box.
+    TPriborClass* GetPriborClass(std::int32_t Tip) const;
+    TPriborClass* GetPriborClassByTipName(std::string_view aNamePribora, std::int32_t aTip,
+                                          double aFPribSek) const;
+    TPriborClass* GetPriborClassByName(std::string_view aNamePribora, double aFPribSek) const;
+    // Rebuilds the two lookup lists and the supplier groups; always true.
+    bool Update();
+
+private:
+    TPriborLib();
+
+    void FillPriborTipNameList();
+    void FillPriborNameList();
+    void FillPriborPostavList(const std::string& aFiltr);
+    TPostav* FindPostav(std::string_view aPostavka) const;
+
+    double FTimeChange = 0;
+    std::string fKomentary;
+    std::unique_ptr<TPriborClassList> fItems;
+    TLookupList fPriborTipNameList;
+    TLookupList fPriborNameList;
+    TPostavList fPriborPostavList;
+    std::string FFiltr;
+    std::string FAuthor;
+};
+
+} // namespace catalog

@@ -1,0 +1,44 @@
+// Windows code page 1251 (Cyrillic): catalog texts are always held as 1251 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Unicode code point of a 1251 byte; the one undefined byte (0x98) gives U+FFFD.
+char32_t Cp1251ToUnicode(unsigned char byte);
+
+// The 1251 byte of a code point, or '?' when 1251 lacks the character.
+char UnicodeToCp1251(char32_t codePoint);
+
+// 1251 text to UTF-8 (undefined bytes become U+FFFD).
+std::string Cp1251ToUtf8(std::string_view text);
+
+// UTF-8 text to 1251; characters 1251 lacks and malformed sequences become '?'.
+std::string Utf8ToCp1251(std::string_view text);
+
+// 1251 text to UTF-16 and back, for windows and the registry.
+std::u16string Cp1251ToUtf16(std::string_view text);
+std::string Utf16ToCp1251(std::u16string_view text);
+
+// True when the bytes form valid UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+// Text read from a file: UTF-8 when the bytes are valid UTF-8, else 1251; the result is 1251.
+std::string TextFileBytesToCp1251(std::string_view bytes);
+
+// Upper and lower case of 1251 text, Latin and Cyrillic letters (Ё/ё included).
+char UpperCase1251(char c);
+char LowerCase1251(char c);
+std::string UpperCase1251(std::string_view text);
+std::string LowerCase1251(std::string_view text);
+
+// Compares without regard to case: <0, 0 or >0 as a is before, equal to or after b.
+int CompareText1251(std::string_view a, std::string_view b);
+bool SameText1251(std::string_view a, std::string_view b);
+
+// Removes leading and trailing blanks and control characters (bytes up to 0x20).
+std::string Trim1251(std::string_view text);
+
+} // namespace platform
