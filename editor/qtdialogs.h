@@ -1,0 +1,32 @@
+// The boxes and file dialogs of the windows, installed with platform::SetDialogs once a
+// QApplication exists. Each box is modal and belongs to the active window.
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace editor {
+
+class QtDialogs : public platform::Dialogs {
+public:
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    std::optional<std::filesystem::path> OpenFile(const std::string& filter,
+                                                  const std::filesystem::path& initialDir,
+                                                  const std::string& initialName) override;
+    std::optional<std::filesystem::path> SaveFile(const std::string& filter,
+                                                  const std::filesystem::path& initialDir,
+                                                  const std::string& initialName) override;
+    std::string InputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& preset) override;
+};
+
+// A filter of title and patterns alternately separated by '|' ("*.libx|*.libx;*.lib|*.lib") as
+// Qt's file dialogs take it ("*.libx (*.libx *.lib);;*.lib (*.lib)"); a title without patterns
+// is dropped.
+QString QtFileFilter(std::string_view filter);
+
+} // namespace editor
