@@ -96,9 +96,9 @@ public:
     // True also makes the type sectional (Tip 1); false leaves Tip alone.
     void SetSekcPribor(bool value);
 
-    double DateCreate;  // day the type was created
-    double DateEditing; // day the type was last edited
-    void* _PoglItem = nullptr;                // never read or written by the library
+    double DateCreate;                           // day the type was created
+    double DateEditing;                          // day the type was last edited
+    void* _PoglItem = nullptr;                   // never read or written by the library
     std::function<std::int32_t()> FNewNumberTip; // a free type number of the creating catalog
 
     // Appends a new row: blank with Tip 0, or (aOld) starting from the last row, marked with "*".

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace catalog {
@@ -18,8 +19,8 @@ public:
     class TPostav {
     public:
         virtual ~TPostav() = default;
-        std::string Name;                  // the supplier as written in the group's first type
-        std::vector<TPriborClass*> Items;  // not owned, in catalog order
+        std::string Name;                 // the supplier as written in the group's first type
+        std::vector<TPriborClass*> Items; // not owned, in catalog order
         // Appends a type and returns its position in the group.
         int Add(TPriborClass* aPriborClass);
     };
@@ -46,6 +47,14 @@ public:
 
     using TPostavList = std::vector<std::unique_ptr<TPostav>>;
 
+private:
+    // Only this class can name the key, so only GetInstance and NewInstance create catalogs.
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    explicit TPriborLib(Key);
     virtual ~TPriborLib();
     TPriborLib(const TPriborLib&) = delete;
     TPriborLib& operator=(const TPriborLib&) = delete;
@@ -63,7 +72,8 @@ public:
     void SetKomentary(std::string value) { fKomentary = std::move(value); }
     TPriborClassList& Items() { return *fItems; }
     const TPriborClassList& Items() const { return *fItems; }
-    // Takes ownership of the new list and hands back the previous one.
+    // Takes ownership of the new list and hands back the previous one, whose types the derived
+    // lists drop at once.
     std::unique_ptr<TPriborClassList> SetItems(std::unique_ptr<TPriborClassList> value);
     const TLookupList& PriborTipNameList() const { return fPriborTipNameList; }
     const TLookupList& PriborNameList() const { return fPriborNameList; }
@@ -76,7 +86,8 @@ public:
 
     // Appends a new type numbered 0 whose FNewNumberTip asks this catalog.
     TPriborClass* Add();
-    // Removes and frees the type; false when it is null or not in Items.
+    // Removes and frees the type, dropping it from the derived lists; false when it is null or not
+    // in Items.
     bool Del(const TPriborClass* aPriborClass);
     // Appends a clone named "Копия " + its name; the source may belong to another catalog.
     TPriborClass* Copy(const TPriborClass& aPriborClass);
@@ -91,12 +102,17 @@ public:
     bool Update();
 
 private:
-    TPriborLib();
+    // Groups by upper-cased supplier, so a rebuild finds each group in constant time.
+    using TPostavIndex = std::unordered_map<std::string, TPostav*>;
 
     void FillPriborTipNameList();
     void FillPriborNameList();
     void FillPriborPostavList(const std::string& aFiltr);
-    TPostav* FindPostav(std::string_view aPostavka) const;
+    // The group of that supplier, appended (named as given) when there is none yet.
+    TPostav& FindPostav(TPostavIndex& aIndex, const std::string& aPostavka);
+    // Drops a type that leaves Items (every type when null) from the derived lists, so that they
+    // never name a freed type.
+    void Forget(const TPriborClass* aPriborClass);
 
     double FTimeChange = 0;
     std::string fKomentary;
