@@ -84,9 +84,8 @@ class BindingsList {
 public:
     void Add(Binding& binding) { fBindings.push_back(&binding); }
 
-    // The control changed: runs its bindings that write into their object, in creation order
-    // (only those of that property when a name is given).
-    void Notify(const QObject* control, std::string_view propertyName = {}) const;
+    // The control changed: runs its bindings that write into their object, in creation order.
+    void Notify(const QObject* control) const;
 
 private:
     std::vector<Binding*> fBindings;
