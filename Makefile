@@ -2,10 +2,11 @@
 BUILD        ?= build
 BUILD_SAN    ?= build-sanitize
 BUILD_FUZZ   ?= build-fuzz
+BUILD_WIN    ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 
-.PHONY: deps configure build test test-sanitize fuzz bench clean
+.PHONY: deps configure build test test-sanitize test-windows fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -32,9 +33,13 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	tests/fuzz/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# The Qt-free core cross-built for 64-bit Windows, its tests run under Wine.
+test-windows:
+	scripts/test-windows $(BUILD_WIN)
+
 bench: build
 	cmake --build $(BUILD) --target benchmarks
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_WIN)
