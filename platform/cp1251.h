@@ -25,7 +25,8 @@ std::string Utf16ToCp1251(std::u16string_view text);
 // True when the bytes form valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-// Text read from a file: UTF-8 when the bytes are valid UTF-8, else 1251; the result is 1251.
+// Text read from a file: UTF-8 when the bytes are valid UTF-8 (a leading byte order mark dropped),
+// else 1251; the result is 1251.
 std::string TextFileBytesToCp1251(std::string_view bytes);
 
 // Upper and lower case of 1251 text, Latin and Cyrillic letters (Ё/ё included).
@@ -34,7 +35,8 @@ char LowerCase1251(char c);
 std::string UpperCase1251(std::string_view text);
 std::string LowerCase1251(std::string_view text);
 
-// Compares without regard to case: <0, 0 or >0 as a is before, equal to or after b.
+// Compares without regard to case: <0, 0 or >0 as a is before, equal to or after b. Characters are
+// ordered by the code points of their upper case; a text comes before the longer ones it begins.
 int CompareText1251(std::string_view a, std::string_view b);
 bool SameText1251(std::string_view a, std::string_view b);
 

@@ -1,0 +1,421 @@
+#include "platform/numformat.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// Regional conventions of a language, or of a language in one territory where that differs.
+struct Regional {
+    std::string_view locale;
+    char decimalSeparator;
+    std::string_view shortDatePattern;
+    char dateSeparator;
+};
+
+// The C locale and unknown ones: ISO dates, decimal point.
+constexpr Regional kNeutral{"C", '.', "yyyy/MM/dd", '-'};
+
+constexpr Regional kRegionals[] = {
+    {"ru", ',', "dd/MM/yyyy", '.'},  {"uk", ',', "dd/MM/yyyy", '.'}, {"be", ',', "dd/MM/yyyy", '.'},
+    {"kk", ',', "dd/MM/yyyy", '.'},  {"de", ',', "dd/MM/yyyy", '.'}, {"pl", ',', "dd/MM/yyyy", '.'},
+    {"cs", ',', "dd/MM/yyyy", '.'},  {"sk", ',', "dd/MM/yyyy", '.'}, {"fi", ',', "dd/MM/yyyy", '.'},
+    {"da", ',', "dd/MM/yyyy", '.'},  {"nb", ',', "dd/MM/yyyy", '.'}, {"tr", ',', "dd/MM/yyyy", '.'},
+    {"ro", ',', "dd/MM/yyyy", '.'},  {"bg", ',', "dd/MM/yyyy", '.'}, {"et", ',', "dd/MM/yyyy", '.'},
+    {"lv", ',', "dd/MM/yyyy", '.'},  {"fr", ',', "dd/MM/yyyy", '/'}, {"it", ',', "dd/MM/yyyy", '/'},
+    {"es", ',', "dd/MM/yyyy", '/'},  {"pt", ',', "dd/MM/yyyy", '/'}, {"el", ',', "dd/MM/yyyy", '/'},
+    {"nl", ',', "dd/MM/yyyy", '-'},  {"sv", ',', "yyyy/MM/dd", '-'}, {"lt", ',', "yyyy/MM/dd", '-'},
+    {"en_US", '.', "M/d/yyyy", '/'}, {"en", '.', "dd/MM/yyyy", '/'},
+};
+
+// The locale the environment names for a category, by the precedence setlocale uses (which must
+// not be called: it would change number texts for the whole process).
+std::string_view LocaleName(const char* category) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return kNeutral.locale;
+}
+
+const Regional& RegionalOf(std::string_view locale) {
+    locale = locale.substr(0, locale.find_first_of(".@")); // "ru_RU.UTF-8@euro" -> "ru_RU"
+    const std::string_view language = locale.substr(0, locale.find('_'));
+    for (std::string_view wanted : {locale, language}) {
+        const auto it = std::find_if(std::begin(kRegionals), std::end(kRegionals),
+                                     [&](const Regional& r) { return r.locale == wanted; });
+        if (it != std::end(kRegionals)) return *it;
+    }
+    return kNeutral;
+}
+
+std::atomic<char>& DecimalSeparatorSetting() {
+    static std::atomic<char> separator{RegionalOf(LocaleName("LC_NUMERIC")).decimalSeparator};
+    return separator;
+}
+
+struct DateSettings {
+    DateSettings() {
+        const Regional& regional = RegionalOf(LocaleName("LC_TIME"));
+        pattern = regional.shortDatePattern;
+        separator = regional.dateSeparator;
+    }
+    std::mutex mutex;
+    std::string pattern;
+    std::atomic<char> separator;
+};
+
+DateSettings& DateSettingsInForce() {
+    static DateSettings settings;
+    return settings;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A finite double as its exact decimal digits: value = 0.d1d2d3... x 10^point.
+class DecimalDigits {
+public:
+    explicit DecimalDigits(double value) {
+        // The lowest bit of the significand sits 53 binary places below the highest, so that many
+        // decimals (at most 1074, for the smallest subnormal) write the value exactly.
+        int exponent = 0;
+        std::frexp(value, &exponent);
+        const int decimals = std::clamp(53 - exponent, 0, 1074);
+        std::array<char, 1400> buffer; // sign, 309 whole digits, point, 1074 decimals
+        const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::fixed, decimals)
+                             .ptr;
+        std::string_view text(buffer.data(), end - buffer.data());
+        negative_ = text.starts_with('-');
+        if (negative_) text.remove_prefix(1);
+        const std::size_t dot = text.find('.');
+        const std::string_view whole = text.substr(0, dot);
+        digits_ = whole;
+        if (dot != std::string_view::npos) digits_ += text.substr(dot + 1);
+        const std::size_t leadingZeros = std::min(digits_.find_first_not_of('0'), digits_.size());
+        digits_.erase(0, leadingZeros);
+        point_ = static_cast<int>(whole.size()) - static_cast<int>(leadingZeros);
+        TrimZeros();
+    }
+
+    // Keeps the first `count` digits, rounding halves away from zero.
+    void RoundTo(int count) {
+        if (count >= Size()) return;
+        const bool up = count >= 0 && digits_[count] >= '5';
+        digits_.resize(std::max(count, 0));
+        if (up) {
+            while (!digits_.empty() && digits_.back() == '9')
+                digits_.pop_back();
+            if (digits_.empty()) {
+                digits_ = "1";
+                ++point_;
+            } else {
+                ++digits_.back();
+            }
+        }
+        TrimZeros();
+    }
+
+    bool IsZero() const { return digits_.empty(); }
+    int Point() const { return point_; }
+    int Size() const { return static_cast<int>(digits_.size()); }
+    std::string_view Digits() const { return digits_; }
+    // The sign of a value that is not zero.
+    std::string_view Sign() const { return negative_ && !IsZero() ? "-" : ""; }
+    // The digit of place 10^(point - 1 - index); zero outside the digits held.
+    char DigitAt(int index) const { return index >= 0 && index < Size() ? digits_[index] : '0'; }
+
+    // Fixed notation with at least `wholeDigits` digits before the separator and `decimals` after it.
+    std::string Fixed(int wholeDigits, int decimals, char separator) const {
+        std::string text(Sign());
+        for (int i = std::min(0, point_ - wholeDigits); i < point_; ++i)
+            text += DigitAt(i);
+        if (decimals > 0) text += separator;
+        for (int i = point_; i < point_ + decimals; ++i)
+            text += DigitAt(i);
+        return text;
+    }
+
+private:
+    // Drops trailing zeros; zero itself keeps no digits and its point at 0.
+    void TrimZeros() {
+        while (!digits_.empty() && digits_.back() == '0')
+            digits_.pop_back();
+        if (digits_.empty()) point_ = 0;
+    }
+
+    bool negative_ = false;
+    std::string digits_; // no leading or trailing zeros; empty for zero
+    int point_ = 0;
+};
+
+std::string NonFiniteText(double value) {
+    if (std::isnan(value)) return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+// A pattern of the form 0[0...][.0...#...].
+struct FloatPattern {
+    explicit FloatPattern(std::string_view pattern) {
+        const std::size_t point = pattern.find('.');
+        const std::string_view whole = pattern.substr(0, point);
+        const std::string_view fraction = point == std::string_view::npos ? "" : pattern.substr(point + 1);
+        const std::size_t optional = std::min(fraction.find('#'), fraction.size());
+        const bool valid = !whole.empty() && whole.find_first_not_of('0') == std::string_view::npos &&
+                           fraction.find_first_not_of('0') >= optional &&
+                           fraction.find_first_not_of('#', optional) == std::string_view::npos;
+        if (!valid) throw std::invalid_argument("unsupported number pattern " + std::string(pattern));
+        wholeDigits = static_cast<int>(whole.size());
+        requiredDecimals = static_cast<int>(optional);
+        decimals = static_cast<int>(fraction.size());
+    }
+    int wholeDigits;
+    int requiredDecimals;
+    int decimals;
+};
+
+// Day 0 of the date numbers.
+constexpr std::chrono::sys_days kDayZero{std::chrono::year{1899} / 12 / 30};
+
+bool TryEncodeDate(int year, int month, int day, double& date) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month(month),
+                                          std::chrono::day(day)};
+    if (!ymd.ok()) return false;
+    date = static_cast<double>((std::chrono::sys_days{ymd} - kDayZero).count());
+    return true;
+}
+
+std::string PaddedNumber(int number, int width) {
+    std::string text = std::to_string(number);
+    if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+char DecimalSeparator() {
+    return DecimalSeparatorSetting().load();
+}
+void SetDecimalSeparator(char separator) {
+    DecimalSeparatorSetting().store(separator);
+}
+
+std::string ShortDateFormat() {
+    DateSettings& settings = DateSettingsInForce();
+    const std::lock_guard lock(settings.mutex);
+    return settings.pattern;
+}
+
+void SetShortDateFormat(std::string_view pattern) {
+    DateSettings& settings = DateSettingsInForce();
+    const std::lock_guard lock(settings.mutex);
+    settings.pattern = pattern;
+}
+
+char DateSeparator() {
+    return DateSettingsInForce().separator.load();
+}
+void SetDateSeparator(char separator) {
+    DateSettingsInForce().separator.store(separator);
+}
+
+std::string FormatFloat(std::string_view pattern, double value) {
+    const FloatPattern format(pattern);
+    if (!std::isfinite(value)) return NonFiniteText(value);
+    DecimalDigits digits(value);
+    digits.RoundTo(digits.Point() + format.decimals);
+    const int decimals = std::clamp(digits.Size() - digits.Point(), format.requiredDecimals, format.decimals);
+    return digits.Fixed(format.wholeDigits, decimals, DecimalSeparator());
+}
+
+std::string FloatToStr(double value) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
+    DecimalDigits digits(value);
+    digits.RoundTo(15);
+    if (digits.IsZero()) return "0";
+    const char separator = DecimalSeparator();
+    if (digits.Point() > 15 || digits.Point() < -4) {
+        std::string text(digits.Sign());
+        text += digits.Digits().front();
+        if (digits.Size() > 1) (text += separator) += digits.Digits().substr(1);
+        return text + 'E' + std::to_string(digits.Point() - 1);
+    }
+    return digits.Fixed(1, std::max(0, digits.Size() - digits.Point()), separator);
+}
+
+bool TryStrToFloat(std::string_view text, double& value) {
+    // Checked here by the strict grammar, then handed to from_chars with a point.
+    const char separator = DecimalSeparator();
+    std::string plain;
+    plain.reserve(text.size());
+    std::size_t i = 0;
+    const auto takeDigits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]))
+            plain += text[i++];
+        return i - start;
+    };
+    const auto takeSign = [&] {
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            if (text[i] == '-') plain += '-';
+            ++i;
+        }
+    };
+    takeSign();
+    std::size_t mantissaDigits = takeDigits();
+    if (i < text.size() && text[i] == separator) {
+        plain += '.';
+        ++i;
+        mantissaDigits += takeDigits();
+    }
+    if (mantissaDigits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        takeSign();
+        if (takeDigits() == 0) return false;
+    }
+    if (i != text.size()) return false;
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
+    if (error != std::errc{} || end != plain.data() + plain.size()) return false;
+    value = parsed;
+    return true;
+}
+
+double StrToFloat(std::string_view text) {
+    double value = 0;
+    if (!TryStrToFloat(text, value))
+        throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    return value;
+}
+
+bool TryStrToInt(std::string_view text, long long& value) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.starts_with('$')) {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    unsigned long long magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc{} || end != text.data() + text.size()) return false;
+    constexpr unsigned long long kLargest = 9223372036854775807ULL;
+    if (magnitude > kLargest + (negative ? 1 : 0)) return false;
+    value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+double Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+double EncodeDate(int year, int month, int day) {
+    double date = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        throw ConvertError("invalid date " + std::to_string(year) + "-" + std::to_string(month) + "-" +
+                           std::to_string(day));
+    return date;
+}
+
+void DecodeDate(double date, int& year, int& month, int& day) {
+    static const double kFirst = EncodeDate(1, 1, 1);
+    static const double kLast = EncodeDate(9999, 12, 31);
+    const double whole = std::trunc(date); // the day of a negative date too, as the fraction is time
+    if (!(whole >= kFirst && whole <= kLast)) throw ConvertError("invalid date number " + FloatToStr(date));
+    const std::chrono::year_month_day ymd{kDayZero + std::chrono::days{static_cast<int>(whole)}};
+    year = static_cast<int>(ymd.year());
+    month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+std::string DateToStr(double date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(date, year, month, day);
+    const std::string pattern = ShortDateFormat();
+    const char separator = DateSeparator();
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        const std::size_t run = std::min(pattern.find_first_not_of(c, i), pattern.size()) - i;
+        const int width = run > 1 ? 2 : 1;
+        switch (LowerAscii(c)) {
+        case 'd':
+            text += PaddedNumber(day, width);
+            break;
+        case 'm':
+            text += PaddedNumber(month, width);
+            break;
+        case 'y':
+            text += run > 2 ? PaddedNumber(year, 4) : PaddedNumber(year % 100, 2);
+            break;
+        case '/':
+            text.append(run, separator);
+            break;
+        default:
+            text.append(run, c);
+        }
+        i += run;
+    }
+    return text;
+}
+
+bool TryStrToDate(std::string_view text, double& date) {
+    return TryStrToDate(text, ShortDateFormat(), date);
+}
+
+bool TryStrToDate(std::string_view text, std::string_view pattern, double& date) {
+    const char separator = DateSeparator();
+    std::array<int, 3> numbers{};
+    std::array<std::size_t, 3> lengths{};
+    std::size_t i = 0;
+    for (std::size_t field = 0; field < numbers.size(); ++field) {
+        if (field > 0) {
+            if (i >= text.size() || text[i] != separator) return false;
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]) && i - start < 4)
+            numbers[field] = numbers[field] * 10 + (text[i++] - '0');
+        lengths[field] = i - start;
+        if (lengths[field] == 0) return false;
+    }
+    if (i != text.size()) return false;
+
+    // Day, month and year positions: by the first field letter, as day-month-year,
+    // month-day-year or year-month-day.
+    const std::size_t first = pattern.find_first_of("dDmMyY");
+    const char lead = first == std::string_view::npos ? 'm' : LowerAscii(pattern[first]);
+    const std::array<std::size_t, 3> order = lead == 'd'   ? std::array<std::size_t, 3>{0, 1, 2}
+                                             : lead == 'y' ? std::array<std::size_t, 3>{2, 1, 0}
+                                                           : std::array<std::size_t, 3>{1, 0, 2};
+    int year = numbers[order[2]];
+    if (lengths[order[2]] <= 2) year += year < 50 ? 2000 : 1900;
+    return TryEncodeDate(year, numbers[order[1]], numbers[order[0]], date);
+}
+
+} // namespace platform

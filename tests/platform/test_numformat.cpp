@@ -1,0 +1,394 @@
+#include "platform/numformat.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+using namespace platform;
+
+namespace {
+
+// Every test starts from the Russian settings and leaves the process as it found it.
+class NumFormatTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(',');
+        SetShortDateFormat("dd/MM/yyyy");
+        SetDateSeparator('.');
+    }
+    void TearDown() override {
+        SetDecimalSeparator(decimalSeparator_);
+        SetShortDateFormat(shortDateFormat_);
+        SetDateSeparator(dateSeparator_);
+    }
+
+private:
+    char decimalSeparator_ = DecimalSeparator();
+    std::string shortDateFormat_ = ShortDateFormat();
+    char dateSeparator_ = DateSeparator();
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST_F(NumFormatTest, FormatFloatRoundsHalvesAwayFromZeroOnTheExactValue) {
+    struct Case {
+        const char* pattern;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0.#", 12.25, "12,3"},
+        {"0", 59.5, "60"},
+        {"0", -59.5, "-60"},
+        {"0", 0.5, "1"},
+        {"0", 0.49999999999999994, "0"},
+        {"0.##", 0.125, "0,13"},
+        {"0.##", -0.125, "-0,13"},
+        {"0.##", 2.675, "2,67"},     // 2.67499999...
+        {"0.##", 1.005, "1"},        // 1.00499999...
+        {"0.000", 0.0005, "0,001"},  // 0.000500000...01
+        {"0.000", -0.0004, "0,000"}, // rounds to zero: no minus sign
+        {"0.000", 2.4 / 1000, "0,002"},
+        {"0.000", 0.2 / 1000, "0,000"},
+        {"0.000", 0.01, "0,010"},
+        {"0.000", -1.5, "-1,500"},
+        {"0.000", 1234567.0, "1234567,000"},
+        {"0.####", 1.0, "1"},
+        {"0.####", 1.23456, "1,2346"},
+        {"0.####", 0.00004, "0"},
+        {"0.####", 0.00005, "0,0001"},
+        {"0.###", 1.0005, "1"},
+        {"0.#", 0.96, "1"},
+        {"0.#", 9.96, "10"},
+        {"0.#", 0.15, "0,1"}, // 0.1499999...
+        {"0.#", 0.05, "0,1"},
+        {"0", 0.0, "0"},
+        {"0", -0.0, "0"},
+        {"0", 1e20, "100000000000000000000"},
+        {"0", 4.9406564584124654e-324, "0"},
+        {"0.0#", 3.0, "3,0"},
+        {"0.0#", 3.456, "3,46"},
+        {"00.0", 5.25, "05,3"},
+        {"0", kNaN, "NAN"},
+        {"0.##", kInf, "INF"},
+        {"0.##", -kInf, "-INF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
+}
+
+TEST_F(NumFormatTest, FormatFloatWritesHugeValuesExactly) {
+    // The C library prints the exact integer; no rounding to 17 digits on the way.
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.0f", 1e300);
+    EXPECT_EQ(FormatFloat("0", 1e300), expected);
+    std::snprintf(expected, sizeof expected, "%.0f", -DBL_MAX);
+    EXPECT_EQ(FormatFloat("0.###", -DBL_MAX), expected);
+}
+
+TEST_F(NumFormatTest, FormatFloatRejectsOtherPatterns) {
+    for (const char* pattern : {"", ".0", "#", "0.#0", "#,##0.00", "0.0E+00", "0x"})
+        EXPECT_THROW(FormatFloat(pattern, 1.0), std::invalid_argument) << pattern;
+}
+
+TEST_F(NumFormatTest, FloatToStrWritesFifteenSignificantDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1.0, "1"},
+        {-2.5, "-2,5"},
+        {0.1, "0,1"},
+        {0.1 + 0.2, "0,3"},
+        {1.0 / 3, "0,333333333333333"},
+        {2.0 / 3, "0,666666666666667"},
+        {100.0, "100"},
+        {123456789012345.0, "123456789012345"},
+        {999999999999999.9, "1E15"}, // rounds up into sixteen whole digits
+        {1e15, "1E15"},
+        {1234567890123456.0, "1,23456789012346E15"},
+        {1e20, "1E20"},
+        {0.0001234, "0,0001234"},
+        {0.00001, "0,00001"},
+        {0.0000099, "9,9E-6"},
+        {1.5e-7, "1,5E-7"},
+        {-1.5e-7, "-1,5E-7"},
+        {1e-300, "1E-300"},
+        {4.9406564584124654e-324, "4,94065645841247E-324"},
+        {DBL_MAX, "1,79769313486232E308"},
+        {kNaN, "NAN"},
+        {-kInf, "-INF"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FloatToStr(value), text) << value;
+}
+
+TEST_F(NumFormatTest, TheSeparatorInForceIsUsed) {
+    SetDecimalSeparator('.');
+    EXPECT_EQ(FormatFloat("0.000", 2.5), "2.500");
+    EXPECT_EQ(FloatToStr(-0.5), "-0.5");
+    EXPECT_EQ(FloatToStr(1.5e-7), "1.5E-7");
+    double value = 0;
+    EXPECT_TRUE(TryStrToFloat("2.5", value));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_FALSE(TryStrToFloat("2,5", value));
+    SetDecimalSeparator(',');
+    EXPECT_EQ(FormatFloat("0.000", 2.5), "2,500");
+    EXPECT_FALSE(TryStrToFloat("2.5", value));
+}
+
+TEST_F(NumFormatTest, TryStrToFloat) {
+    const std::pair<const char*, double> valid[] = {
+        {"0", 0.0},         {"1,5", 1.5}, {"-1,5", -1.5},  {"+2", 2.0},        {"1,", 1.0},
+        {",5", 0.5},        {"007", 7.0}, {"1E3", 1000.0}, {"1,5e-3", 0.0015}, {"2e+2", 200.0},
+        {"1,5E20", 1.5e20}, {"-0", -0.0}, {"0,1", 0.1},    {"2,675", 2.675},   {"1e-5", 0.00001},
+    };
+    for (const auto& [text, expected] : valid) {
+        double value = -99;
+        EXPECT_TRUE(TryStrToFloat(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    const char* invalid[] = {"",    "-",   ",",    "+",     "1.5",    "1,5,3", " 1",   "1 ",
+                             "1e",  "1e+", "e5",   ",e5",   "inf",    "nan",   "0x10", "1_0",
+                             "--1", "+-1", "1,5x", "1e400", "-1e400", "1e5,5", "١"};
+    for (const char* text : invalid) {
+        double value = -99;
+        EXPECT_FALSE(TryStrToFloat(text, value)) << text;
+        EXPECT_EQ(value, -99) << text; // untouched on failure
+    }
+}
+
+TEST_F(NumFormatTest, GeneralNumberTextsReadBack) {
+    for (double value : {0.0, -2.5, 0.1, 123456.789, 1.5e-7, 1e20, 12345678901234.5}) {
+        double read = 0;
+        ASSERT_TRUE(TryStrToFloat(FloatToStr(value), read)) << value;
+        EXPECT_DOUBLE_EQ(read, value);
+    }
+}
+
+TEST_F(NumFormatTest, StrToFloatRaisesNamingTheText) {
+    EXPECT_EQ(StrToFloat("-3,25"), -3.25);
+    try {
+        StrToFloat("abc");
+        FAIL() << "no ConvertError";
+    } catch (const ConvertError& error) {
+        EXPECT_STREQ(error.what(), "'abc' is not a valid floating point value");
+    }
+}
+
+TEST(TryStrToIntTest, DecimalAndHexadecimal) {
+    const std::pair<const char*, long long> valid[] = {
+        {"0", 0},
+        {"-17", -17},
+        {"+5", 5},
+        {"0042", 42},
+        {"$FF", 255},
+        {"0x1a", 26},
+        {"0X1A", 26},
+        {"-0x10", -16},
+        {"-$10", -16},
+        {"9223372036854775807", LLONG_MAX},
+        {"-9223372036854775808", LLONG_MIN},
+        {"0x7FFFFFFFFFFFFFFF", LLONG_MAX},
+    };
+    for (const auto& [text, expected] : valid) {
+        long long value = -99;
+        EXPECT_TRUE(TryStrToInt(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    const char* invalid[] = {"",
+                             "-",
+                             "+",
+                             "0x",
+                             "$",
+                             "1.0",
+                             " 1",
+                             "1 ",
+                             "12a",
+                             "0xG",
+                             "$-1",
+                             "--1",
+                             "+-1",
+                             "0x+1",
+                             "0x0x1",
+                             "1e3",
+                             "9223372036854775808",
+                             "-9223372036854775809",
+                             "0x8000000000000000",
+                             "99999999999999999999999"};
+    for (const char* text : invalid) {
+        long long value = -99;
+        EXPECT_FALSE(TryStrToInt(text, value)) << text;
+        EXPECT_EQ(value, -99) << text;
+    }
+}
+
+TEST(DateTest, EncodeAndDecodeTheGregorianCalendar) {
+    struct Case {
+        int year, month, day;
+        double date;
+    };
+    const Case cases[] = {
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},
+        {1900, 3, 1, 61},     {2000, 2, 29, 36585}, {2024, 3, 5, 45356},
+        {1800, 1, 1, -36522}, {1, 1, 1, -693593},   {9999, 12, 31, 2958465},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.date) << c.year << "-" << c.month << "-" << c.day;
+        int year = 0, month = 0, day = 0;
+        // The time of day plays no part; before day 0 it counts away from zero too.
+        DecodeDate(c.date + std::copysign(0.75, c.date), year, month, day);
+        EXPECT_EQ(year, c.year);
+        EXPECT_EQ(month, c.month);
+        EXPECT_EQ(day, c.day);
+    }
+    int year = 0, month = 0, day = 0;
+    DecodeDate(-1.5, year, month, day); // the whole part is the day, the fraction a time after it
+    EXPECT_EQ(std::make_tuple(year, month, day), std::make_tuple(1899, 12, 29));
+}
+
+TEST(DateTest, InvalidDatesRaise) {
+    const int invalid[][3] = {{2023, 2, 29}, {1900, 2, 29},  {2024, 4, 31}, {2024, 13, 1},
+                              {2024, 0, 1},  {2024, 1, 0},   {2024, 1, 32}, {0, 1, 1},
+                              {10000, 1, 1}, {2024, 257, 1}, {2024, 1, 257}};
+    for (const auto& d : invalid)
+        EXPECT_THROW(EncodeDate(d[0], d[1], d[2]), ConvertError) << d[0] << "-" << d[1] << "-" << d[2];
+    int year = 0, month = 0, day = 0;
+    for (double date : {kNaN, kInf, 1e10, -1e7, 2958466.0})
+        EXPECT_THROW(DecodeDate(date, year, month, day), ConvertError) << date;
+}
+
+TEST(DateTest, TodayIsTheLocalDate) {
+    const double today = Today();
+    EXPECT_EQ(today, std::floor(today));
+    // Local and universal dates differ by at most one day.
+    const auto utcDays = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const double utcToday = utcDays.time_since_epoch().count() + EncodeDate(1970, 1, 1);
+    EXPECT_LE(std::abs(today - utcToday), 1.0);
+}
+
+TEST_F(NumFormatTest, DateToStrFollowsThePattern) {
+    struct Case {
+        const char* pattern;
+        char separator;
+        int year, month, day;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"dd/MM/yyyy", '.', 2024, 3, 5, "05.03.2024"}, {"M/d/yyyy", '/', 2024, 3, 5, "3/5/2024"},
+        {"yyyy/MM/dd", '-', 2024, 3, 5, "2024-03-05"}, {"d.M.yy", '/', 2024, 3, 5, "5.3.24"},
+        {"dd/MM/yy", '.', 2009, 12, 31, "31.12.09"},   {"yyyy/mm/dd", '-', 2024, 11, 25, "2024-11-25"},
+        {"dd/MM/yyyy", '.', 1, 1, 1, "01.01.0001"},    {"dd MM yyyy 'r'", '.', 2024, 3, 5, "05 03 2024 'r'"},
+    };
+    for (const auto& c : cases) {
+        SetShortDateFormat(c.pattern);
+        SetDateSeparator(c.separator);
+        EXPECT_EQ(DateToStr(EncodeDate(c.year, c.month, c.day)), c.text) << c.pattern;
+    }
+}
+
+TEST_F(NumFormatTest, TryStrToDateReadsByThePatternOrder) {
+    struct Case {
+        const char* pattern;
+        char separator;
+        const char* text;
+        int year, month, day; // year 0: not a date
+    };
+    const Case cases[] = {
+        {"dd/MM/yyyy", '.', "05.03.2024", 2024, 3, 5},
+        {"dd/MM/yyyy", '.', "5.3.2024", 2024, 3, 5},
+        {"d/M/yy", '.', "05.03.2024", 2024, 3, 5},
+        {"M/d/yyyy", '/', "3/5/2024", 2024, 3, 5},
+        {"yyyy/MM/dd", '-', "2024-03-05", 2024, 3, 5},
+        {"dd/MM/yy", '.', "05.03.49", 2049, 3, 5},
+        {"dd/MM/yy", '.', "05.03.50", 1950, 3, 5},
+        {"dd/MM/yyyy", '.', "29.02.2024", 2024, 2, 29},
+        {"dd/MM/yyyy", '/', "05.03.2024", 0, 0, 0}, // another machine's separator
+        {"dd/MM/yyyy", '.', "05/03/2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "29.02.2023", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "32.01.2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05.13.2024", 0, 0, 0},
+        {"M/d/yyyy", '/', "13/5/2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05.03", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05.03.2024 ", 0, 0, 0},
+        {"dd/MM/yyyy", '.', " 05.03.2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05..2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05.03.20245", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "05.03.2024.1", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "+5.03.2024", 0, 0, 0},
+        {"dd/MM/yyyy", '.', "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SetDateSeparator(c.separator);
+        double date = -99;
+        const bool read = TryStrToDate(c.text, c.pattern, date);
+        EXPECT_EQ(read, c.year != 0) << c.pattern << " " << c.text;
+        EXPECT_EQ(date, read ? EncodeDate(c.year, c.month, c.day) : -99) << c.pattern << " " << c.text;
+    }
+}
+
+TEST_F(NumFormatTest, DateTextsReadBackByTheShortPattern) {
+    for (const char* pattern : {"dd/MM/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
+        SetShortDateFormat(pattern);
+        const double today = Today();
+        double read = 0;
+        ASSERT_TRUE(TryStrToDate(DateToStr(today), read)) << pattern;
+        EXPECT_EQ(read, today) << pattern;
+    }
+}
+
+TEST(RegionalSettingsTest, StartFromTheLocaleEnvironment) {
+    struct Case {
+        const char* lcAll;
+        const char* lcNumeric;
+        const char* lcTime;
+        const char* lang;
+        char decimalSeparator;
+        const char* shortDateFormat;
+        char dateSeparator;
+    };
+    const Case cases[] = {
+        {"ru_RU.UTF-8", "en_US.UTF-8", "en_US.UTF-8", "en_US.UTF-8", ',', "dd/MM/yyyy", '.'},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", "C", ',', "M/d/yyyy", '/'},
+        {"", "", "", "uk_UA", ',', "dd/MM/yyyy", '.'},
+        {nullptr, nullptr, nullptr, "fr_FR@euro", ',', "dd/MM/yyyy", '/'},
+        {nullptr, nullptr, nullptr, "en_GB.UTF-8", '.', "dd/MM/yyyy", '/'},
+        {nullptr, nullptr, nullptr, "C.UTF-8", '.', "yyyy/MM/dd", '-'},
+        {nullptr, nullptr, nullptr, "xx_YY.UTF-8", '.', "yyyy/MM/dd", '-'},
+        {nullptr, nullptr, nullptr, nullptr, '.', "yyyy/MM/dd", '-'},
+    };
+    // Each case needs a process whose settings are not read yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.lcAll ? c.lcAll : "-") << " " << (c.lcNumeric ? c.lcNumeric : "-") << " "
+                     << (c.lcTime ? c.lcTime : "-") << " " << (c.lang ? c.lang : "-"));
+        EXPECT_EXIT(
+            {
+                const auto set = [](const char* name, const char* value) {
+                    value ? setenv(name, value, 1) : unsetenv(name);
+                };
+                set("LC_ALL", c.lcAll);
+                set("LC_NUMERIC", c.lcNumeric);
+                set("LC_TIME", c.lcTime);
+                set("LANG", c.lang);
+                const char decimal = DecimalSeparator();
+                const std::string pattern = ShortDateFormat();
+                const char separator = DateSeparator();
+                std::fprintf(stderr, "got %c %s %c\n", decimal, pattern.c_str(), separator);
+                std::exit(decimal == c.decimalSeparator && pattern == c.shortDateFormat &&
+                                  separator == c.dateSeparator
+                              ? 0
+                              : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
