@@ -1,0 +1,71 @@
+#include "editor/qtdialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace editor {
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The initial selection of a file dialog: the folder, with the name in it when there is one.
+QString InitialPath(const std::filesystem::path& initialDir, const std::string& initialName) {
+    std::filesystem::path path = initialDir / std::filesystem::path(initialName);
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+std::optional<std::filesystem::path> Chosen(const QString& fileName) {
+    if (fileName.isEmpty()) return std::nullopt;
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+} // namespace
+
+void QtDialogs::ShowMessage(const std::string& text) {
+    QMessageBox::information(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                             FromUtf8(text));
+}
+
+bool QtDialogs::Confirm(const std::string& text) {
+    return QMessageBox::question(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                                 FromUtf8(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+std::optional<std::filesystem::path> QtDialogs::OpenFile(const std::string& filter,
+                                                         const std::filesystem::path& initialDir,
+                                                         const std::string& initialName) {
+    return Chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(),
+                                               InitialPath(initialDir, initialName), QtFileFilter(filter)));
+}
+
+std::optional<std::filesystem::path> QtDialogs::SaveFile(const std::string& filter,
+                                                         const std::filesystem::path& initialDir,
+                                                         const std::string& initialName) {
+    return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+                                               InitialPath(initialDir, initialName), QtFileFilter(filter)));
+}
+
+std::string QtDialogs::InputBox(const std::string& caption, const std::string& prompt,
+                                const std::string& preset) {
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), FromUtf8(caption), FromUtf8(prompt),
+                                         QLineEdit::Normal, FromUtf8(preset), &ok);
+    return ok ? text.toStdString() : preset;
+}
+
+QString QtFileFilter(std::string_view filter) {
+    const QStringList parts = QString::fromUtf8(filter.data(), qsizetype(filter.size())).split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + QStringLiteral(" (") + parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ') +
+                       u')';
+    return entries.join(u";;");
+}
+
+} // namespace editor

@@ -1,0 +1,184 @@
+#include "platform/inifile.h"
+
+#include "platform/cp1251.h"
+#include "platform/files.h"
+#include "platform/numformat.h"
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The parsed bytes of an ini file. Names and values are compared and returned as 1251 text; the
+// bytes themselves are UTF-8 when valid, else 1251, and new text is written in the same encoding.
+class IniText {
+public:
+    explicit IniText(std::string bytes) : fBytes(std::move(bytes)), fUtf8(IsValidUtf8(fBytes)) { Split(); }
+
+    struct Line {
+        std::size_t begin; // offset of the text
+        std::size_t end;   // offset past the text, before its line end
+        std::size_t next;  // offset of the next line
+    };
+
+    // Where a key lies, or where it would go.
+    struct Place {
+        std::optional<std::size_t> sectionEnd; // past the section's last non-blank line
+        std::optional<Line> key;               // the key's line
+        std::string_view keyText;              // the key as the file spells it
+        std::string_view value;                // its value, blanks removed
+    };
+
+    Place Find(std::string_view section, std::string_view key) const {
+        Place place;
+        bool inSection = false;
+        for (const Line& line : fLines) {
+            std::string_view text = TrimBlanks(View(line));
+            if (text.starts_with('[')) {
+                if (inSection) break; // only the first section of that name counts
+                text.remove_prefix(1);
+                inSection = SameText1251(Decode(TrimBlanks(text.substr(0, text.find(']')))), section);
+                if (inSection) place.sectionEnd = line.next;
+                continue;
+            }
+            if (!inSection || text.empty()) continue;
+            place.sectionEnd = line.next;
+            std::size_t equals = text.find('=');
+            std::string_view name = TrimBlanks(text.substr(0, equals));
+            if (equals != std::string_view::npos && SameText1251(Decode(name), key)) {
+                place.key = line;
+                place.keyText = name;
+                place.value = TrimBlanks(text.substr(equals + 1));
+                return place;
+            }
+        }
+        return place;
+    }
+
+    std::string Decode(std::string_view bytes) const {
+        return fUtf8 ? Utf8ToCp1251(bytes) : std::string(bytes);
+    }
+    std::string Encode(std::string_view text) const { return fUtf8 ? Cp1251ToUtf8(text) : std::string(text); }
+
+    // The file with the key set to the value.
+    std::string With(std::string_view section, std::string_view key, std::string_view value) const {
+        std::string result = fBytes;
+        std::string eol = LineEnd();
+        Place place = Find(section, key);
+        if (place.key) {
+            result.replace(place.key->begin, place.key->end - place.key->begin,
+                           std::string(place.keyText) + "=" + Encode(value));
+            return result;
+        }
+        std::string added = Encode(std::string(key) + "=" + std::string(value)) + eol;
+        std::size_t at = place.sectionEnd.value_or(fBytes.size());
+        if (!place.sectionEnd) added = Encode("[" + std::string(section) + "]") + eol + added;
+        if (at == fBytes.size() && !fBytes.empty() && fBytes.back() != '\n') added = eol + added;
+        result.insert(at, added);
+        return result;
+    }
+
+private:
+    void Split() {
+        std::size_t pos = fUtf8 && fBytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        while (pos < fBytes.size()) {
+            std::size_t lf = fBytes.find('\n', pos);
+            std::size_t next = lf == std::string::npos ? fBytes.size() : lf + 1;
+            std::size_t end = lf == std::string::npos ? fBytes.size() : lf;
+            if (end > pos && fBytes[end - 1] == '\r') --end;
+            fLines.push_back({pos, end, next});
+            pos = next;
+        }
+    }
+
+    std::string_view View(const Line& line) const {
+        return std::string_view(fBytes).substr(line.begin, line.end - line.begin);
+    }
+
+    // The file's own line end, LF for a file that has none yet.
+    std::string LineEnd() const {
+        std::size_t lf = fBytes.find('\n');
+        return lf != std::string::npos && lf > 0 && fBytes[lf - 1] == '\r' ? "\r\n" : "\n";
+    }
+
+    std::string fBytes;
+    bool fUtf8;
+    std::vector<Line> fLines;
+};
+
+// The file's value of the key; nothing when the file, section or key is missing or unreadable.
+std::optional<std::string> Lookup(const std::filesystem::path& path, std::string_view section,
+                                  std::string_view key) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    IniText text(std::move(bytes));
+    IniText::Place place = text.Find(section, key);
+    if (!place.key) return std::nullopt;
+    return text.Decode(place.value);
+}
+
+} // namespace
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return Lookup(fPath, section, key).has_value();
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view aDefault) const {
+    return Lookup(fPath, section, key).value_or(std::string(aDefault));
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t aDefault) const {
+    long long value = 0;
+    if (!TryStrToInt(ReadString(section, key, ""), value) ||
+        value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return aDefault;
+    return static_cast<std::int32_t>(value);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool aDefault) const {
+    return ReadInteger(section, key, aDefault ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double aDefault) const {
+    double value = 0;
+    return TryStrToFloat(ReadString(section, key, ""), value) ? value : aDefault;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    std::string line(value);
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::error_code error;
+    std::string bytes = std::filesystem::exists(fPath, error) ? ReadWholeFile(fPath) : std::string();
+    WriteFileSafely(fPath, IniText(std::move(bytes)).With(section, key, line), Backup::None);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    WriteString(section, key, FloatToStr(value));
+}
+
+} // namespace platform
