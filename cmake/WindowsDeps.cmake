@@ -14,10 +14,7 @@ set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${CATALIB_ZLIB_STA
 add_library(pugixml STATIC ${CATALIB_PUGIXML_SOURCE}/src/pugixml.cpp)
 target_include_directories(pugixml SYSTEM PUBLIC ${CATALIB_PUGIXML_SOURCE}/src)
 target_compile_options(pugixml PRIVATE -w)
-add_library(pugixml::pugixml ALIAS pugixml)
+add_library(pugixml::static ALIAS pugixml)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
-add_library(GTest::gmock ALIAS gmock)

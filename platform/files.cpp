@@ -1,8 +1,5 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -14,7 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Describe(const fs::path& path, const std::string& what) {
-    return what + ": " + path.string();
+    const std::u8string name = path.u8string(); // messages are UTF-8 on every system
+    return what + ": " + std::string(name.begin(), name.end());
 }
 
 // A name beside the target that no other writer picks at the same moment.
@@ -56,12 +54,14 @@ std::string ReadFileHead(const fs::path& path, std::size_t maxBytes) {
 void WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {
     const fs::path tmp = TemporaryBeside(path);
     {
-        std::FILE* file = std::fopen(tmp.c_str(), "wb");
-        if (!file) throw FileError(Describe(path, "Cannot write file"));
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        const bool flushed = std::fflush(file) == 0;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !flushed || !closed) {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+        }
+        const bool written = static_cast<bool>(out);
+        out.close();
+        if (!written || out.fail()) {
             std::error_code ignored;
             fs::remove(tmp, ignored);
             throw FileError(Describe(path, "Cannot write file"));
