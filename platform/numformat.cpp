@@ -326,9 +326,15 @@ bool TryStrToInt(std::string_view text, long long& value) {
 }
 
 double Today() {
+    // localtime_r is missing on Windows and localtime_s on Linux; the portable call shares one
+    // buffer, so readers take turns.
+    static std::mutex mutex;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    {
+        const std::lock_guard lock(mutex);
+        local = *std::localtime(&now);
+    }
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 

@@ -87,12 +87,16 @@ TEST_F(NumFormatTest, FormatFloatRoundsHalvesAwayFromZeroOnTheExactValue) {
 }
 
 TEST_F(NumFormatTest, FormatFloatWritesHugeValuesExactly) {
-    // The C library prints the exact integer; no rounding to 17 digits on the way.
-    char expected[400];
-    std::snprintf(expected, sizeof expected, "%.0f", 1e300);
-    EXPECT_EQ(FormatFloat("0", 1e300), expected);
-    std::snprintf(expected, sizeof expected, "%.0f", -DBL_MAX);
-    EXPECT_EQ(FormatFloat("0.###", -DBL_MAX), expected);
+    EXPECT_EQ(FormatFloat("0", 1e300),
+              "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080"
+              "4478640437044438328838781769425232353604305756447921847867069828483872009265758037378302337947"
+              "8809005936895323497079994508111903896764088007465274278014249457925878882005684283811566947219"
+              "6386865459400540160");
+    EXPECT_EQ(FormatFloat("0.###", -DBL_MAX),
+              "-17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955863"
+              "2766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090"
+              "3893289440758685084551339423045832369032229481658085593321233482747978262041447231687381771809"
+              "19299881250404026184124858368");
 }
 
 TEST_F(NumFormatTest, FormatFloatRejectsOtherPatterns) {
@@ -374,7 +378,11 @@ TEST(RegionalSettingsTest, StartFromTheLocaleEnvironment) {
         EXPECT_EXIT(
             {
                 const auto set = [](const char* name, const char* value) {
+#ifdef _WIN32
+                    _putenv_s(name, value ? value : ""); // an empty value removes it
+#else
                     value ? setenv(name, value, 1) : unsetenv(name);
+#endif
                 };
                 set("LC_ALL", c.lcAll);
                 set("LC_NUMERIC", c.lcNumeric);
