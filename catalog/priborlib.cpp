@@ -1,5 +1,7 @@
 #include "catalog/priborlib.h"
 
+#include "catalog/storage.h"
+
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
 #include "platform/numformat.h"
@@ -202,5 +204,16 @@ void TPriborLib::Forget(const TPriborClass* aPriborClass) {
     for (const auto& postav : fPriborPostavList)
         std::erase_if(postav->Items, gone);
 }
+
+// Files go through a storage object that lives for one operation.
+
+bool TPriborLib::Open(const std::filesystem::path& aFileName) {
+    TStoragePriborLib(*this).Load(aFileName);
+    return Update();
+}
+
+void TPriborLib::Save(const std::filesystem::path& aFileName) { TStoragePriborLib(*this).Save(aFileName); }
+
+void TPriborLib::SaveOld(const std::filesystem::path& aFileName) { TStoragePriborLib(*this).SaveOld(aFileName); }
 
 } // namespace catalog

@@ -5,6 +5,7 @@
 #include "catalog/priborclass.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,15 @@ public:
     TPriborClass* GetPriborClassByName(std::string_view aNamePribora, double aFPribSek) const;
     // Rebuilds the two lookup lists and the supplier groups; always true.
     bool Update();
+
+    // Reads a catalog file in any of its layouts in place of the types, then runs Update; true.
+    // Failures raise (CatalogError, platform::FileError) and leave Update not run.
+    bool Open(const std::filesystem::path& aFileName);
+    // Writes the compressed XML catalog, keeping a replaced file as ".bak".
+    void Save(const std::filesystem::path& aFileName);
+    // Writes the old binary layout under the name with ".lib" forced, keeping a replaced file as
+    // ".bak"; makes every sectional type's Tip 1.
+    void SaveOld(const std::filesystem::path& aFileName);
 
 private:
     // Groups by upper-cased supplier, so a rebuild finds each group in constant time.

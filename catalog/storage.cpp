@@ -1,0 +1,160 @@
+#include "catalog/storage.h"
+
+#include "catalog/binaryio.h"
+#include "catalog/catalogerror.h"
+#include "platform/files.h"
+#include "platform/username.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace catalog {
+
+namespace {
+
+int ZlibLevel(TCompressionLevel aLevel) {
+    switch (aLevel) {
+    case TCompressionLevel::clNone:
+        return Z_NO_COMPRESSION;
+    case TCompressionLevel::clFastest:
+        return Z_BEST_SPEED;
+    case TCompressionLevel::clMax:
+        return Z_BEST_COMPRESSION;
+    case TCompressionLevel::clDefault:
+        break;
+    }
+    return Z_DEFAULT_COMPRESSION;
+}
+
+// zlib counts input in 32-bit units: hands the source over in pieces it can take.
+void FeedInput(z_stream& aStream, std::string_view& aRest) {
+    if (aStream.avail_in != 0 || aRest.empty()) return;
+    const std::size_t piece = std::min<std::size_t>(aRest.size(), UINT_MAX);
+    aStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aRest.data()));
+    aStream.avail_in = static_cast<uInt>(piece);
+    aRest.remove_prefix(piece);
+}
+
+// Output is produced straight into the target string, in pieces that grow with it.
+std::size_t NextPiece(std::size_t aProduced) {
+    return std::clamp<std::size_t>(aProduced, std::size_t{64} << 10, std::size_t{64} << 20);
+}
+
+} // namespace
+
+template <class T>
+void TStorage<T>::ComressStream(std::string_view aSource, std::string& aTarget,
+                                TCompressionLevel compressionRate) {
+    z_stream stream{};
+    if (deflateInit2(&stream, ZlibLevel(compressionRate), Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw CatalogError("не удалось начать сжатие");
+    const std::size_t start = aTarget.size();
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        FeedInput(stream, aSource);
+        const std::size_t used = aTarget.size();
+        const std::size_t piece = NextPiece(used - start);
+        aTarget.resize(used + piece);
+        stream.next_out = reinterpret_cast<Bytef*>(aTarget.data() + used);
+        stream.avail_out = static_cast<uInt>(piece);
+        status = deflate(&stream, aSource.empty() ? Z_FINISH : Z_NO_FLUSH);
+        aTarget.resize(used + piece - stream.avail_out);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            deflateEnd(&stream);
+            throw CatalogError("ошибка сжатия");
+        }
+    }
+    deflateEnd(&stream);
+}
+
+template <class T>
+void TStorage<T>::DecompressStream(std::string_view aSource, std::string& aTarget, std::size_t aLimit) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15) != Z_OK) throw CatalogError("не удалось начать распаковку");
+    const std::size_t start = aTarget.size();
+    std::string problem;
+    int status = Z_OK;
+    while (status != Z_STREAM_END && problem.empty()) {
+        FeedInput(stream, aSource);
+        const std::size_t used = aTarget.size();
+        const std::size_t piece = NextPiece(used - start);
+        aTarget.resize(used + piece);
+        stream.next_out = reinterpret_cast<Bytef*>(aTarget.data() + used);
+        stream.avail_out = static_cast<uInt>(piece);
+        status = inflate(&stream, Z_NO_FLUSH);
+        aTarget.resize(used + piece - stream.avail_out);
+        if (status == Z_DATA_ERROR || status == Z_NEED_DICT)
+            problem = std::string("данные не в формате zlib: ") + (stream.msg ? stream.msg : "нужен словарь");
+        else if (status == Z_BUF_ERROR) // output room was given, so the input ran out
+            problem = "сжатые данные обрываются";
+        else if (status == Z_MEM_ERROR)
+            problem = "не хватает памяти для распаковки";
+        else if (aTarget.size() - start > aLimit)
+            problem = "распакованные данные больше " + std::to_string(aLimit) + " байт";
+    }
+    inflateEnd(&stream);
+    if (!problem.empty()) {
+        aTarget.resize(start);
+        throw CatalogError(problem);
+    }
+}
+
+template <class T> bool TStorage<T>::GetCurrentUserName(std::string& CurrentUserName) {
+    return platform::GetCurrentUserName(CurrentUserName);
+}
+
+template class TStorage<TPriborLib>;
+
+TNapr TNapr::Read(BinaryReader& aReader) {
+    TNapr napr;
+    napr.Vniz = aReader.Float64();
+    napr.Vverx = aReader.Float64();
+    napr.NizNiz = aReader.Float64();
+    return napr;
+}
+
+void TNapr::Write(BinaryWriter& aWriter) const {
+    aWriter.Float64(Vniz);
+    aWriter.Float64(Vverx);
+    aWriter.Float64(NizNiz);
+}
+
+void TStoragePriborLib::NaprFromRec(const TNapr& aRec, TNaprC& aNaprC) {
+    aNaprC.Vniz = aRec.Vniz;
+    aNaprC.Vverx = aRec.Vverx;
+    aNaprC.NizNiz = aRec.NizNiz;
+}
+
+double TStoragePriborLib::KwtFromRec(double aKwt) {
+    constexpr double kLargestKilowatts = 50;
+    return aKwt > kLargestKilowatts ? aKwt / 1000 : aKwt;
+}
+
+void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(aFileName, ignored))
+        throw CatalogError("Отсутствует файл: " + aFileName.string());
+    LoadBytes(platform::ReadWholeFile(aFileName), aFileName.string());
+}
+
+void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aFileName) {
+    // The binary layouts name themselves in a header text: a length byte, then at most 50 bytes.
+    // A zlib stream starts with a byte above 50, so compressed bytes are examined as well.
+    const std::string_view head = aBytes.substr(0, 51);
+    const std::string_view text =
+        head.empty() ? head : head.substr(1, std::min<std::size_t>(static_cast<unsigned char>(head[0]), 50));
+    try {
+        if (text.find("2009") != std::string_view::npos)
+            Open2009(aBytes);
+        else if (text.find("ta32") != std::string_view::npos)
+            OpenOld(aBytes);
+        else
+            OpenXml(aBytes);
+    } catch (const CatalogError& error) {
+        throw CatalogError("Файл повреждён: " + aFileName + " (" + error.what() + ")");
+    }
+}
+
+} // namespace catalog

@@ -1,0 +1,118 @@
+// Storage of the device catalog: the compressed XML file it is saved as, the old binary layout it
+// can still be saved in, and the 2009 binary layout it can still be read from. A storage object
+// lives for one operation on one catalog.
+#pragma once
+
+#include "catalog/priborlib.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+namespace catalog {
+
+class BinaryReader;
+class BinaryWriter;
+
+// Compression levels of ComressStream: zlib levels 0, 1, the library default and 9.
+enum class TCompressionLevel { clNone, clFastest, clDefault, clMax };
+
+template <class T> class TStorage {
+public:
+    explicit TStorage(T& aProject) : FData(&aProject) {}
+    virtual ~TStorage() = default;
+    TStorage(const TStorage&) = delete;
+    TStorage& operator=(const TStorage&) = delete;
+
+    // The catalog read into or written from; not owned.
+    T& Data() const { return *FData; }
+    void SetData(T& value) { FData = &value; }
+
+    // Writes the catalog to a file.
+    virtual void Save(const std::filesystem::path& FileName) = 0;
+    // Reads a file into the catalog.
+    virtual void Load(const std::filesystem::path& aFileName) = 0;
+
+    // More inflated data than any real catalog holds: a stream beyond it is refused rather than
+    // allowed to exhaust memory.
+    static constexpr std::size_t kMaxInflatedSize = std::size_t{512} << 20;
+
+    // Appends the whole of aSource to aTarget as one complete zlib stream.
+    static void ComressStream(std::string_view aSource, std::string& aTarget,
+                              TCompressionLevel compressionRate);
+    // Appends the inflated content of the zlib stream at the start of aSource to aTarget; raises
+    // CatalogError (aTarget as before) for data that is not zlib, a stream cut short, or more
+    // than aLimit bytes of content.
+    static void DecompressStream(std::string_view aSource, std::string& aTarget,
+                                 std::size_t aLimit = kMaxInflatedSize);
+    // The name of the user the process runs as (UTF-8); false when it cannot be obtained.
+    static bool GetCurrentUserName(std::string& CurrentUserName);
+
+protected:
+    T* FData;
+};
+
+extern template class TStorage<TPriborLib>;
+
+// One triple of coefficients as the binary layouts store it.
+struct TNapr {
+    double Vniz = 0;
+    double Vverx = 0;
+    double NizNiz = 0;
+
+    static TNapr Read(BinaryReader& aReader);
+    void Write(BinaryWriter& aWriter) const;
+};
+
+struct TPriborClassRec;
+struct TPriborRecNew;
+
+class TStoragePriborLib : public TStorage<TPriborLib> {
+public:
+    using TStorage::TStorage;
+
+    // Reads the file in whichever layout it holds, replacing the catalog's types. Raises
+    // CatalogError "Отсутствует файл: " + name when there is no such file, CatalogError naming the
+    // file when its content is damaged, platform::FileError when it cannot be read.
+    void Load(const std::filesystem::path& aFileName) override;
+    // Writes the compressed XML catalog; a replaced file is kept with ".bak" appended to its name.
+    void Save(const std::filesystem::path& aFileName) override;
+    // Writes the old binary layout under aFileName with its extension forced to ".lib", keeping a
+    // replaced file as ".bak". Makes every sectional type's Tip 1.
+    void SaveOld(const std::filesystem::path& aFileName);
+    // Reads catalog file content already in memory, as Load does; aFileName names it in errors.
+    void LoadBytes(std::string_view aBytes, const std::string& aFileName);
+
+private:
+    // The three layouts; each raises CatalogError (without the file name) on damaged content.
+    bool OpenXml(std::string_view aBytes);
+    bool OpenOld(std::string_view aBytes);
+    bool Open2009(std::string_view aBytes);
+
+    void LoadXmlDocument(const pugi::xml_document& aDocument);
+    void LoadXmlPriborClass(const pugi::xml_node& aNode);
+    void LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborClass& aPriborClass);
+    std::unique_ptr<pugi::xml_document> BuildXmlDocument(const TPriborLib& aPriborLib) const;
+    void SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const;
+    void SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const;
+
+    static TPriborClassRec PriborClassToRec(const TPriborClass& aPriborClass);
+    static TPriborRecNew PriborStrToRec(const TPriborStr& aPriborStr);
+    TPriborClass* PriborClassFromRec(const TPriborClassRec& aRec);
+    static void PriborStrFromRec(const TPriborRecNew& aRec, TPriborClass& aPriborClass);
+    static void NaprFromRec(const TNapr& aRec, TNaprC& aNaprC);
+    // The output of a row as the binary layouts store it: a value above 50 was stored in watts.
+    static double KwtFromRec(double aKwt);
+
+    // The Tip of sectional types and their rows.
+    static constexpr std::int32_t kSectionTip = 1;
+};
+
+} // namespace catalog

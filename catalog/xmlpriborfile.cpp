@@ -1,0 +1,363 @@
+// The compressed XML device catalog: one zlib stream of a document
+// <RAVINDO><PriborLib ...><Item type ...><Item row .../>...</Item>...</PriborLib></RAVINDO>
+// whose attributes are named after the properties of the types and rows.
+#include "catalog/catalogerror.h"
+#include "catalog/storage.h"
+#include "platform/cp1251.h"
+#include "platform/files.h"
+#include "platform/numformat.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace catalog {
+
+namespace {
+
+using platform::Cp1251ToUtf8;
+using platform::Utf8ToCp1251;
+
+// One attribute of a type element. A triple value has no property of its own: it is reached
+// through the triple's accessor and field.
+struct TypeAttribute {
+    std::string name;
+    const Property<TPriborClass>* property = nullptr;
+    TNaprC& (TPriborClass::*triple)() const = nullptr;
+    double TNaprC::*field = nullptr;
+    bool required = true;
+};
+
+// The attributes of a type element in file order: the value properties in declaration order, the
+// second name written as "Name" and the fifteen triple values before Dy. What the table declares
+// after the triples came later and may be missing from a file.
+const std::vector<TypeAttribute>& TypeAttributes() {
+    static const std::vector<TypeAttribute> attributes = [] {
+        using Triple = TNaprC& (TPriborClass::*)() const;
+        const std::pair<const char*, Triple> triples[] = {{"n", &TPriborClass::N},
+                                                          {"m", &TPriborClass::m},
+                                                          {"c", &TPriborClass::c},
+                                                          {"p", &TPriborClass::p},
+                                                          {"ag", &TPriborClass::ag}};
+        const std::pair<const char*, double TNaprC::*> fields[] = {
+            {"Vniz", &TNaprC::Vniz}, {"Vverx", &TNaprC::Vverx}, {"NizNiz", &TNaprC::NizNiz}};
+        const auto all = TPriborClass::Properties().All();
+        std::size_t lastObject = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].kind == PropertyKind::Object) lastObject = i;
+
+        std::vector<TypeAttribute> list;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Property<TPriborClass>& property = all[i];
+            if (property.kind == PropertyKind::Object) continue;
+            if (property.name == "Dy")
+                for (const auto& [prefix, triple] : triples)
+                    for (const auto& [suffix, field] : fields)
+                        list.push_back({std::string(prefix) + suffix, nullptr, triple, field, true});
+            list.push_back({property.name == "name" ? "Name" : std::string(property.name), &property, nullptr,
+                            nullptr, i < lastObject});
+        }
+        return list;
+    }();
+    return attributes;
+}
+
+// One attribute of a row element: the property, the fixed pattern of its number (none for the
+// property kind's own form), and whether a sectional row holds it in watts.
+struct RowAttribute {
+    std::string name;
+    const Property<TPriborStr>* property;
+    std::string_view pattern;
+    bool watts;
+};
+
+const std::vector<RowAttribute>& RowAttributes() {
+    static const std::vector<RowAttribute> attributes = [] {
+        const std::tuple<std::string_view, std::string_view, bool> order[] = {
+            {"Glub", "0", false},     {"Mas", "0.#", false}, {"Kwt", "0.###", true}, {"Litr", "", false},
+            {"Name", "", false},      {"Dlina", "0", false}, {"Visota", "0", false}, {"Tip", "", false},
+            {"Prohodnoi", "", false}, {"Enabled", "", false}};
+        std::vector<RowAttribute> list;
+        for (const auto& [name, pattern, watts] : order) {
+            const Property<TPriborStr>* property = TPriborStr::Properties().Find(name);
+            if (property == nullptr)
+                throw std::logic_error("TPriborStr has no property " + std::string(name));
+            list.push_back({std::string(name), property, pattern, watts});
+        }
+        return list;
+    }();
+    return attributes;
+}
+
+// Sectional rows hold the output of one section; the file keeps it in watts.
+constexpr double kWattsPerKilowatt = 1000;
+
+std::string NumberText(double aValue, std::string_view aPattern) {
+    return aPattern.empty() ? platform::FloatToStr(aValue) : platform::FormatFloat(aPattern, aValue);
+}
+
+std::string ValueText(const PropertyValue& aValue, PropertyKind aKind, std::string_view aPattern) {
+    switch (aKind) {
+    case PropertyKind::Text:
+        return Cp1251ToUtf8(std::get<std::string>(aValue));
+    case PropertyKind::Integer:
+    case PropertyKind::Byte:
+        return std::to_string(std::get<std::int32_t>(aValue));
+    case PropertyKind::Boolean:
+        return std::get<bool>(aValue) ? "true" : "false";
+    case PropertyKind::Float:
+    case PropertyKind::Date:
+    case PropertyKind::Object:
+        break;
+    }
+    return NumberText(std::get<double>(aValue), aPattern);
+}
+
+void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& aText) {
+    aNode.append_attribute(aName).set_value(aText.c_str());
+}
+
+[[noreturn]] void BadValue(const char* aName, std::string_view aText, const char* aKind) {
+    throw CatalogError("значение атрибута " + std::string(aName) + " \"" + std::string(aText) + "\" не " +
+                       aKind);
+}
+
+// A number with the comma or the point as decimal separator (the point is in force while reading).
+// Infinities and NaN are read back as the writer writes them.
+double ReadNumber(const char* aName, std::string_view aText) {
+    double value = 0;
+    if (platform::TryStrToFloat(aText, value)) return value;
+    std::string withPoint(aText);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    if (platform::TryStrToFloat(withPoint, value)) return value;
+    const std::string upper = platform::UpperCase1251(aText);
+    if (upper == "NAN") return std::nan("");
+    if (upper == "INF" || upper == "-INF") return upper[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    BadValue(aName, aText, "число");
+}
+
+std::int32_t ReadInteger(const char* aName, std::string_view aText) {
+    long long value = 0;
+    if (!platform::TryStrToInt(aText, value) || value < INT32_MIN || value > INT32_MAX)
+        BadValue(aName, aText, "целое число");
+    return static_cast<std::int32_t>(value);
+}
+
+// "true" or "false" in any case, or a number that is true unless 0.
+bool ReadBoolean(const char* aName, std::string_view aText) {
+    const std::string lower = platform::LowerCase1251(aText);
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    double value = 0;
+    try {
+        value = ReadNumber(aName, aText);
+    } catch (const CatalogError&) {
+        BadValue(aName, aText, "логическое значение");
+    }
+    return value != 0;
+}
+
+PropertyValue ReadValue(const char* aName, std::string_view aText, PropertyKind aKind) {
+    switch (aKind) {
+    case PropertyKind::Text:
+        return Utf8ToCp1251(aText);
+    case PropertyKind::Integer:
+    case PropertyKind::Byte: // the property keeps the low 8 bits
+        return ReadInteger(aName, aText);
+    case PropertyKind::Boolean:
+        return ReadBoolean(aName, aText);
+    case PropertyKind::Float:
+    case PropertyKind::Date:
+    case PropertyKind::Object:
+        break;
+    }
+    return ReadNumber(aName, aText);
+}
+
+// Finds attributes by name, looking first where the previous one was found: files hold them in
+// the order they are asked for, so each lookup costs one comparison.
+class AttributeFinder {
+public:
+    explicit AttributeFinder(const pugi::xml_node& aNode) : fNode(aNode), fNext(aNode.first_attribute()) {}
+
+    pugi::xml_attribute Find(const char* aName) {
+        for (pugi::xml_attribute a = fNext; a; a = a.next_attribute())
+            if (Found(a, aName)) return a;
+        for (pugi::xml_attribute a = fNode.first_attribute(); a != fNext; a = a.next_attribute())
+            if (Found(a, aName)) return a;
+        return {};
+    }
+
+    // The attribute's text; raises when it is missing.
+    const char* Required(const char* aName) {
+        const pugi::xml_attribute attribute = Find(aName);
+        if (!attribute)
+            throw CatalogError("у элемента " + std::string(fNode.name()) + " нет атрибута " + aName);
+        return attribute.value();
+    }
+
+private:
+    bool Found(const pugi::xml_attribute& aAttribute, const char* aName) {
+        if (std::strcmp(aAttribute.name(), aName) != 0) return false;
+        fNext = aAttribute.next_attribute();
+        return true;
+    }
+
+    pugi::xml_node fNode;
+    pugi::xml_attribute fNext;
+};
+
+// The decimal separator is the point while a document is read and the comma afterwards, whatever
+// it was before and however the read ends.
+class PointWhileReading {
+public:
+    PointWhileReading() { platform::SetDecimalSeparator('.'); }
+    ~PointWhileReading() { platform::SetDecimalSeparator(','); }
+    PointWhileReading(const PointWhileReading&) = delete;
+    PointWhileReading& operator=(const PointWhileReading&) = delete;
+};
+
+// Collects the serialised document.
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& aTarget) : fTarget(aTarget) {}
+    void write(const void* data, std::size_t size) override {
+        fTarget.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& fTarget;
+};
+
+// Element names and catalog attributes of the file.
+constexpr const char* kRoot = "RAVINDO";
+constexpr const char* kPriborLib = "PriborLib";
+constexpr const char* kItem = "Item";
+constexpr const char* kDateFormat = "df";
+constexpr const char* kFileDate = "filedate";
+constexpr const char* kAuthor = "author";
+constexpr const char* kKomentar = "Komentar";
+
+} // namespace
+
+bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
+    std::string xml;
+    DecompressStream(aBytes, xml);
+    pugi::xml_document document;
+    // Parsed in place: the document points into xml, which outlives it.
+    const pugi::xml_parse_result result =
+        document.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!result)
+        throw CatalogError(std::string("ошибка XML: ") + result.description() + " на смещении " +
+                           std::to_string(result.offset));
+    LoadXmlDocument(document);
+    return true;
+}
+
+void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
+    const PointWhileReading point;
+    const pugi::xml_node priborLib = aDocument.document_element().child(kPriborLib);
+    if (!priborLib) throw CatalogError(std::string("нет элемента ") + kPriborLib);
+    FData->SetItems(std::make_unique<TPriborClassList>());
+
+    double timeChange = 0;
+    if (!platform::TryStrToDate(priborLib.attribute(kFileDate).value(),
+                                priborLib.attribute(kDateFormat).value(), timeChange))
+        timeChange = 0;
+    FData->SetTimeChange(timeChange);
+    if (const pugi::xml_attribute author = priborLib.attribute(kAuthor))
+        FData->SetAuthor(Utf8ToCp1251(author.value()));
+    FData->SetKomentary(Utf8ToCp1251(priborLib.attribute(kKomentar).value()));
+
+    for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling())
+        if (item.type() == pugi::node_element) LoadXmlPriborClass(item);
+}
+
+void TStoragePriborLib::LoadXmlPriborClass(const pugi::xml_node& aNode) {
+    TPriborClass& pribor = *FData->Add();
+    AttributeFinder finder(aNode);
+    for (const TypeAttribute& attribute : TypeAttributes()) {
+        const char* name = attribute.name.c_str();
+        if (attribute.property == nullptr) {
+            (pribor.*attribute.triple)().*attribute.field = ReadNumber(name, finder.Required(name));
+        } else if (attribute.required) {
+            attribute.property->set(pribor, ReadValue(name, finder.Required(name), attribute.property->kind));
+        } else if (const pugi::xml_attribute present = finder.Find(name)) {
+            attribute.property->set(pribor, ReadValue(name, present.value(), attribute.property->kind));
+        }
+    }
+    for (pugi::xml_node row = aNode.first_child(); row; row = row.next_sibling())
+        if (row.type() == pugi::node_element) LoadXmlPriborStr(row, pribor);
+}
+
+void TStoragePriborLib::LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborClass& aPriborClass) {
+    TPriborStr& row = *aPriborClass.Add(false);
+    AttributeFinder finder(aNode);
+    for (const RowAttribute& attribute : RowAttributes()) {
+        const char* name = attribute.name.c_str();
+        attribute.property->set(row, ReadValue(name, finder.Required(name), attribute.property->kind));
+    }
+    if (row.Tip() == kSectionTip) row.SetKwt(row.Kwt() / kWattsPerKilowatt);
+}
+
+void TStoragePriborLib::Save(const std::filesystem::path& aFileName) {
+    const auto document = BuildXmlDocument(*FData);
+    std::string xml;
+    StringWriter writer(xml);
+    document->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string compressed;
+    ComressStream(xml, compressed, TCompressionLevel::clFastest);
+    platform::WriteFileSafely(aFileName, compressed, platform::Backup::KeepBak);
+}
+
+std::unique_ptr<pugi::xml_document> TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) const {
+    auto document = std::make_unique<pugi::xml_document>();
+    document->append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
+    pugi::xml_node priborLib = document->append_child(kRoot).append_child(kPriborLib);
+    SetAttribute(priborLib, kDateFormat, platform::ShortDateFormat());
+    SetAttribute(priborLib, kFileDate, platform::DateToStr(platform::Today()));
+    if (std::string author; GetCurrentUserName(author)) SetAttribute(priborLib, kAuthor, author);
+    SetAttribute(priborLib, kKomentar, Cp1251ToUtf8(aPriborLib.Komentary()));
+    for (const auto& pribor : aPriborLib.Items()) {
+        pugi::xml_node item = priborLib.append_child(kItem);
+        SaveXmlPriborClass(item, *pribor);
+    }
+    return document;
+}
+
+void TStoragePriborLib::SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const {
+    // Triple values are fixed numbers; the other numbers of a type are general ones.
+    constexpr std::string_view kTriplePattern = "0.####";
+    for (const TypeAttribute& attribute : TypeAttributes()) {
+        const char* name = attribute.name.c_str();
+        if (attribute.property == nullptr)
+            SetAttribute(aNode, name,
+                         NumberText((aPriborClass.*attribute.triple)().*attribute.field, kTriplePattern));
+        else
+            SetAttribute(aNode, name,
+                         ValueText(attribute.property->get(aPriborClass), attribute.property->kind, {}));
+    }
+    for (const auto& row : aPriborClass.Items()) {
+        pugi::xml_node item = aNode.append_child(kItem);
+        SaveXmlPriborStr(item, *row);
+    }
+}
+
+void TStoragePriborLib::SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const {
+    for (const RowAttribute& attribute : RowAttributes()) {
+        PropertyValue value = attribute.property->get(aPriborStr);
+        if (attribute.watts && aPriborStr.Tip() == kSectionTip)
+            value = std::get<double>(value) * kWattsPerKilowatt;
+        SetAttribute(aNode, attribute.name.c_str(),
+                     ValueText(value, attribute.property->kind, attribute.pattern));
+    }
+}
+
+} // namespace catalog
