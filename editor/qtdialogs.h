@@ -24,9 +24,9 @@ public:
                          const std::string& preset) override;
 };
 
-// A filter of title and patterns alternately separated by '|' ("*.libx|*.libx;*.lib|*.lib") as
-// Qt's file dialogs take it ("*.libx (*.libx *.lib);;*.lib (*.lib)"); a title without patterns
-// is dropped.
+// A filter of titles and patterns alternately separated by '|' ("*.csv|*.csv|*.lib|*.lib") as
+// Qt's file dialogs take it ("*.csv (*.csv);;*.lib (*.lib)"); a last title without patterns is
+// dropped, so "*.libx|*.libx;*.lib|*.lib" gives the one entry "*.libx (*.libx *.lib)".
 QString QtFileFilter(std::string_view filter);
 
 } // namespace editor

@@ -1,0 +1,16 @@
+// Main of the window tests: one QApplication for the whole run. Listing the tests (at build time)
+// needs no display, so it creates none.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    // QApplication takes the C locale from the environment; numbers must not turn to decimal commas.
+    std::setlocale(LC_NUMERIC, "C");
+    return RUN_ALL_TESTS();
+}
