@@ -1,0 +1,145 @@
+#include "catalog/paths.h"
+
+#include "platform/dialogs.h"
+#include "platform/specialfolders.h"
+
+#include <memory>
+#include <system_error>
+
+namespace catalog {
+
+namespace fs = std::filesystem;
+using platform::RegistryHive;
+
+namespace {
+
+constexpr std::u16string_view kKey = u"\\SoftWare\\Ravindo\\Velta";
+constexpr std::u16string_view kPriborLibName = u"PriborLibName";
+constexpr std::u16string_view kPriborLib = u"PriborLib";
+constexpr std::u16string_view kTrubLib = u"TrubLib";
+constexpr std::u16string_view kTrubLibName = u"TrubLibName";
+
+std::unique_ptr<TPaths> gProcessPaths;
+
+// The registry holds UTF-16; the paths are native 8-bit text, which std::filesystem converts.
+std::string ToNative(const std::u16string& aText) {
+    return fs::path(aText).string();
+}
+std::u16string ToUtf16(const std::string& aPath) {
+    return fs::path(aPath).u16string();
+}
+
+// Stores the value into aField when the field is still empty and the value exists.
+void ReadIfEmpty(const platform::RegistryKey& aKey, std::u16string_view aName, std::string& aField) {
+    if (aField.empty() && aKey.ValueExists(aName)) aField = ToNative(aKey.ReadString(aName));
+}
+
+// The value's text; empty when the key or the value is missing.
+std::string RegistryPath(RegistryHive aHive, std::u16string_view aName) {
+    std::string path;
+    if (const auto key = platform::OpenKeyReadOnly(aHive, kKey)) ReadIfEmpty(*key, aName, path);
+    return path;
+}
+
+// A file, not a folder; a link counts by its target.
+bool FileExists(const std::string& aPath) {
+    std::error_code ignored;
+    return !aPath.empty() && fs::is_regular_file(aPath, ignored);
+}
+
+} // namespace
+
+TPaths::TPaths(Key) {
+    Load();
+    FChanges = false;
+}
+
+TPaths::~TPaths() {
+    if (!FChanges) return;
+    try {
+        Save();
+    } catch (const std::exception& error) {
+        // The object is going away whatever happens; the user learns that the path was not kept.
+        platform::CurrentDialogs().ShowMessage(error.what());
+    }
+}
+
+TPaths* TPaths::GetInstance() {
+    if (!gProcessPaths) gProcessPaths = std::make_unique<TPaths>(Key{});
+    return gProcessPaths.get();
+}
+
+void TPaths::FreeInstance() {
+    gProcessPaths.reset();
+}
+
+void TPaths::SetPribLib(std::string value) {
+    FPribLib = std::move(value);
+    FChanges = true;
+}
+
+fs::path TPaths::GetUserPath() {
+    // Without a documents folder the path starts at the root, as the shell's empty answer gives.
+    const fs::path documents = platform::GetSpecialFolder(platform::SpecialFolder::Personal);
+    const fs::path user = (documents.empty() ? fs::path("/") : documents) / "Ravindo" / "Velta" / "";
+    std::error_code ignored;
+    fs::create_directories(user, ignored);
+    return user;
+}
+
+void TPaths::Load() {
+    for (const RegistryHive hive : {RegistryHive::CurrentUser, RegistryHive::LocalMachine}) {
+        if (const auto key = platform::OpenKeyReadOnly(hive, kKey)) {
+            ReadIfEmpty(*key, kTrubLib, FTrubLib);
+            ReadIfEmpty(*key, kPriborLibName, FPribLib);
+        }
+    }
+    if (FTrubLib.empty()) FTrubLib = FindTrubLibFile();
+    if (FPribLib.empty()) FPribLib = FindPriborLibFile();
+    FChanges = false;
+}
+
+void TPaths::Save() {
+    std::unique_ptr<platform::RegistryKey> key;
+    try {
+        key = platform::OpenKeyForWriting(RegistryHive::CurrentUser, kKey);
+    } catch (const platform::RegistryError&) {
+        // A key that cannot be opened for writing is passed over without a word.
+    }
+    FChanges = false;
+    if (!key) return;
+    key->WriteString(kTrubLib, ToUtf16(FTrubLib));
+    key->WriteString(kPriborLibName, ToUtf16(FPribLib));
+}
+
+std::string TPaths::FindTrubLibFile() const {
+    return FindFile(FTrubLib,
+                    {{RegistryHive::CurrentUser, kTrubLibName},
+                     {RegistryHive::LocalMachine, kTrubLibName},
+                     {RegistryHive::CurrentUser, kTrubLib},
+                     {RegistryHive::LocalMachine, kTrubLib}},
+                    "Trub");
+}
+
+std::string TPaths::FindPriborLibFile() const {
+    return FindFile(FPribLib,
+                    {{RegistryHive::CurrentUser, kPriborLibName},
+                     {RegistryHive::LocalMachine, kPriborLibName},
+                     {RegistryHive::CurrentUser, kPriborLib}},
+                    "Pribor");
+}
+
+// The current path when it names a file, else the first candidate that does, else "Base/<name>.libx"
+// when it exists, else "Base/<name>.lib". Each candidate is looked at only when needed.
+std::string TPaths::FindFile(const std::string& aCurrent, std::initializer_list<Candidate> aCandidates,
+                             std::string_view aDefaultName) {
+    if (FileExists(aCurrent)) return aCurrent;
+    for (const auto& [hive, name] : aCandidates)
+        if (std::string path = RegistryPath(hive, name); FileExists(path)) return path;
+    const fs::path base = GetUserPath() / "Base";
+    const std::string libx = (base / (std::string(aDefaultName) + ".libx")).string();
+    if (FileExists(libx)) return libx;
+    return (base / (std::string(aDefaultName) + ".lib")).string();
+}
+
+} // namespace catalog
