@@ -1,0 +1,120 @@
+// Opening and saving device catalog files: the missing file, the choice of layout, backups.
+#include "tests/catalog/storage_test.h"
+
+#include <fstream>
+
+namespace storagetest {
+namespace {
+
+using catalog::CatalogError;
+
+void Write(const std::filesystem::path& aPath, const std::string& aBytes) {
+    std::ofstream(aPath, std::ios::binary) << aBytes;
+}
+
+TEST_F(StorageTest, OpeningWhatIsNoFileRaisesTheSystemsMessage) {
+    std::filesystem::create_directory(File("folder"));
+    for (const std::string name : {"absent.libx", "folder"}) {
+        const auto lib = SampleCatalog();
+        try {
+            lib->Open(File(name));
+            ADD_FAILURE() << "no error";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.what(), "Отсутствует файл: " + File(name).string());
+        }
+        EXPECT_EQ(lib->Items().size(), 2u);
+    }
+}
+
+TEST_F(StorageTest, LayoutIsChosenByTheFirst51Bytes) {
+    const auto sample = SampleCatalog();
+    sample->SaveOld(File("old.lib"));
+    const std::string old = platform::ReadWholeFile(File("old.lib"));
+    std::string oldFar = old; // "ta32" beyond byte 50
+    oldFar[0] = char(200);
+    oldFar.replace(18, 4, "xxxx").replace(60, 4, "ta32");
+    std::string both = File2009({Type2009{}}, "\x0Cxx2009 ta32");
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t types; // 0: not read as a catalog
+        const char* name;  // of the first type: which reader read it
+    } cases[] = {
+        {"2009 within the length",
+         File2009({Type2009{}}, "\x04"
+                                "2009"),
+         1, "n"},
+        {"2009 beyond the length",
+         File2009({Type2009{}}, "\x02"
+                                "2009"),
+         0, ""},
+        {"both texts: 2009 wins", both, 1, "n"},
+        {"ta32 within bytes 1 to 50", old, 2, "Новый тип"},
+        {"ta32 beyond byte 50", oldFar, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(File("catalog"), c.bytes);
+        const auto lib = TPriborLib::NewInstance();
+        if (c.types == 0) {
+            EXPECT_THROW(lib->Open(File("catalog")), CatalogError) << "taken for compressed XML";
+            continue;
+        }
+        ASSERT_TRUE(lib->Open(File("catalog")));
+        ASSERT_EQ(lib->Items().size(), c.types);
+        EXPECT_EQ(lib->Items()[0]->name(), Cp(c.name));
+        EXPECT_FALSE(lib->PriborNameList().Empty()) << "Open runs Update";
+    }
+}
+
+TEST_F(StorageTest, SavesKeepTheReplacedFileAsBak) {
+    const auto lib = SampleCatalog();
+    const struct {
+        const char* what;
+        bool old;
+        const char* given;   // the name the save is asked for
+        const char* written; // the file it writes
+        bool existing;       // whether that file and a .bak exist before
+    } cases[] = {
+        {"new XML file", false, "a.libx", "a.libx", false},
+        {"XML over a file and its .bak", false, "b.libx", "b.libx", true},
+        {"new old-layout file", true, "c.lib", "c.lib", false},
+        {"old layout over a file and its .bak", true, "d.lib", "d.lib", true},
+        {"old layout forces .lib", true, "e.libx", "e.lib", true},
+        {"old layout adds .lib", true, "f", "f.lib", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path written = File(c.written), bak = File(std::string(c.written) + ".bak");
+        if (c.existing) {
+            Write(written, "previous");
+            Write(bak, "older");
+        }
+        if (std::string(c.given) != c.written) Write(File(c.given), "given");
+        c.old ? lib->SaveOld(File(c.given)) : lib->Save(File(c.given));
+
+        EXPECT_EQ(std::filesystem::exists(bak), c.existing);
+        if (c.existing) {
+            EXPECT_EQ(platform::ReadWholeFile(bak), "previous");
+        }
+        if (std::string(c.given) != c.written) {
+            EXPECT_EQ(platform::ReadWholeFile(File(c.given)), "given");
+        }
+        const auto read = TPriborLib::NewInstance();
+        ASSERT_TRUE(read->Open(written));
+        EXPECT_EQ(read->Items().size(), 2u);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+}
+
+TEST_F(StorageTest, AFailedSaveRaisesAndWritesNothing) {
+    const auto lib = SampleCatalog();
+    EXPECT_THROW(lib->Save(File("no such folder") / "Pribor.libx"), platform::FileError);
+    EXPECT_THROW(lib->SaveOld(File("no such folder") / "Pribor.lib"), platform::FileError);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+} // namespace
+} // namespace storagetest

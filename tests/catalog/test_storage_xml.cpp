@@ -1,0 +1,308 @@
+// The compressed XML device catalog: exact text written, round trips, reading rules, damaged files.
+#include "platform/username.h"
+#include "tests/catalog/storage_test.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace storagetest {
+namespace {
+
+using catalog::CatalogError;
+using catalog::TStorage;
+
+std::string Inflate(std::string_view aBytes) {
+    std::string xml;
+    TStorage<TPriborLib>::DecompressStream(aBytes, xml);
+    return xml;
+}
+
+std::string Deflate(std::string_view aText) {
+    std::string bytes;
+    TStorage<TPriborLib>::ComressStream(aText, bytes, catalog::TCompressionLevel::clFastest);
+    return bytes;
+}
+
+std::string TodayText() {
+    int year = 0, month = 0, day = 0;
+    platform::DecodeDate(platform::Today(), year, month, day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year);
+    return text;
+}
+
+std::string PriborLibStart(std::string_view aKomentar) {
+    std::string author;
+    std::string start =
+        R"(<?xml version="1.0"?><RAVINDO><PriborLib df="dd/MM/yyyy" filedate=")" + TodayText() + '"';
+    if (platform::GetCurrentUserName(author)) start += R"( author=")" + author + '"';
+    return start + R"( Komentar=")" + std::string(aKomentar) + '"';
+}
+
+// The values that the number forms round, on one type with a plain and a sectional row.
+std::unique_ptr<TPriborLib> RoundingCatalog() {
+    auto lib = TPriborLib::NewInstance();
+    lib->SetKomentary(Cp("Ком"));
+    TPriborClass& pribor = *lib->Add();
+    pribor.SetTip(2);
+    pribor.m().Vverx = 0;
+    pribor.DateCreate = 45000;
+    pribor.DateEditing = 45000.5;
+    TPriborStr& plain = *pribor.Add(false);
+    plain.SetGlub(59.5);
+    plain.SetMas(12.25);
+    plain.SetKwt(0.1504);
+    plain.SetLitr(1.5e-7);
+    plain.SetName("R1 & <\"x\">");
+    plain.SetDlina(400);
+    plain.SetVisota(500.4);
+    plain.SetTip(2);
+    plain.SetProhodnoi(true);
+    plain.SetEnabled(false);
+    pribor.Add(false)->SetKwt(0.15);
+    pribor.Items().back()->SetTip(1);
+    return lib;
+}
+
+TEST_F(StorageTest, WritesTheDocumentByteForByte) {
+    const std::string type =
+        R"(<Item Name="Новый тип" Tip="2" NameP="Новый тип" Postavka="Новый поставщик" Grup="0" Otvod="1" )"
+        R"(Hod="2" DyPatrubka="15" A="1000" DTm="70" G="360" beta1="1,02" beta2="1,02" beta3="1,07" MatTrub="0" )"
+        R"(IzgTerm="0" TipTerm1Tr="0" TipTerm2Tr="0" Koment="" ColJarus="1" KMSsek14="2,9" KMSsek13_19="1,7" )"
+        R"(KMSsek20="1,3" Adress="" nVniz="1,32" nVverx="1,32" nNizNiz="1,32" mVniz="0" mVverx="0" mNizNiz="0" )"
+        R"(cVniz="1" cVverx="1" cNizNiz="1" pVniz="1" pVverx="1" pNizNiz="1" agVniz="1" agVverx="1" )"
+        R"(agNizNiz="1" Dy="20" Visible="true" SekcPribor="false" DateCreate="45000" DateEditing="45000,5">)"
+        R"(<Item Glub="60" Mas="12,3" Kwt="0,15" Litr="1,5E-7" Name="R1 &amp; &lt;&quot;x&quot;>" Dlina="400" )"
+        R"(Visota="500" Tip="2" Prohodnoi="true" Enabled="false"/>)"
+        R"(<Item Glub="0" Mas="0" Kwt="150" Litr="0" Name="" Dlina="0" Visota="0" Tip="1" Prohodnoi="false" )"
+        R"(Enabled="true"/></Item>)";
+    const struct {
+        std::function<std::unique_ptr<TPriborLib>()> make;
+        std::string expected;
+    } cases[] = {
+        {[] { return TPriborLib::NewInstance(); }, PriborLibStart("") + "/></RAVINDO>"},
+        {RoundingCatalog, PriborLibStart("Ком") + ">" + type + "</PriborLib></RAVINDO>"},
+    };
+    for (const auto& c : cases) {
+        const auto lib = c.make();
+        lib->Save(File("Pribor.libx"));
+        const std::string bytes = platform::ReadWholeFile(File("Pribor.libx"));
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes.substr(0, 2), "\x78\x01") << "zlib header of window bits 15, level 1";
+        EXPECT_EQ(Inflate(bytes), c.expected);
+        EXPECT_EQ(platform::DecimalSeparator(), ',') << "writing leaves the separator alone";
+    }
+}
+
+TEST_F(StorageTest, XmlRoundTripKeepsEveryField) {
+    const auto saved = SampleCatalog();
+    TPriborClass& plain = *saved->Items()[0];
+    plain.SetVisible(false);
+    plain.DateCreate = 40000;
+    plain.Items()[0]->SetProhodnoi(true);
+    plain.Items()[1]->SetEnabled(false);
+    plain.SetKoment(Cp("две\nстроки\t«кавычки»"));
+    for (char separator : {',', '.'}) {
+        SCOPED_TRACE(separator);
+        platform::SetDecimalSeparator(separator);
+        saved->Save(File("Pribor.libx"));
+        const auto read = TPriborLib::NewInstance();
+        ASSERT_TRUE(read->Open(File("Pribor.libx")));
+        EXPECT_EQ(platform::DecimalSeparator(), ',');
+        EXPECT_EQ(read->Komentary(), saved->Komentary());
+        EXPECT_EQ(read->TimeChange(), platform::Today());
+        if (std::string author; platform::GetCurrentUserName(author)) {
+            EXPECT_EQ(read->Author(), author);
+        }
+        ASSERT_EQ(read->Items().size(), saved->Items().size());
+        for (std::size_t i = 0; i < saved->Items().size(); ++i)
+            EXPECT_EQ(Differences(*read->Items()[i], *saved->Items()[i]), "") << "type " << i;
+        EXPECT_EQ(read->PriborPostavList().size(), 2u) << "Open runs Update";
+    }
+}
+
+// A document of one type element with every required attribute; extra is put into the type
+// element, rows inside it.
+std::string Document(const std::string& aExtra, const std::string& aRows = "",
+                     const std::string& aPriborLib = R"(df="dd/MM/yyyy" filedate="01.02.2024" Komentar="")",
+                     const std::string& aRoot = "RAVINDO", const std::string& aItem = "Item") {
+    return R"(<?xml version="1.0"?><)" + aRoot + "><PriborLib " + aPriborLib + "><" + aItem +
+           R"( Name="n" Tip="7" NameP="P" Postavka="S" Grup="1" Otvod="1" Hod="2" DyPatrubka="15" A="1,5" )"
+           R"(DTm="70" G="360" beta1="1" beta2="1" beta3="1" MatTrub="0" IzgTerm="0" TipTerm1Tr="0" )"
+           R"(TipTerm2Tr="0" Koment="" ColJarus="1" KMSsek14="1" KMSsek13_19="1" KMSsek20="1" Adress="" )"
+           R"(nVniz="1" nVverx="1" nNizNiz="1" mVniz="0" mVverx="0" mNizNiz="0" cVniz="1" cVverx="1" )"
+           R"(cNizNiz="1" pVniz="1" pVverx="1" pNizNiz="1" agVniz="1" agVverx="1" agNizNiz="1" Dy="20" )"
+           R"(Visible="true" )" +
+           aExtra + ">" + aRows + "</" + aItem + "></PriborLib></" + aRoot + ">";
+}
+
+// The text with the first occurrence of aFrom replaced.
+std::string Replaced(std::string aText, const std::string& aFrom, const std::string& aTo) {
+    return aText.replace(aText.find(aFrom), aFrom.size(), aTo);
+}
+
+std::string Row(const std::string& aTip, const std::string& aKwt, const std::string& aFlags) {
+    return R"(<Item Glub="1" Mas="1" Kwt=")" + aKwt + R"(" Litr="1" Name="r" Dlina="1" Visota="1" Tip=")" +
+           aTip + "\" " + aFlags + "/>";
+}
+
+TEST_F(StorageTest, ReadsAttributesByTheirRules) {
+    const double today = platform::Today();
+    const struct {
+        const char* what;
+        std::string xml;
+        std::function<void(const TPriborLib&)> check;
+    } cases[] = {
+        {"SekcPribor true makes Tip 1", Document(R"(SekcPribor="true")"),
+         [](const TPriborLib& lib) {
+             EXPECT_EQ(lib.Items()[0]->Tip(), 1);
+             EXPECT_TRUE(lib.Items()[0]->SekcPribor());
+         }},
+        {"optional attributes absent", Document(""),
+         [today](const TPriborLib& lib) {
+             EXPECT_EQ(lib.Items()[0]->Tip(), 7);
+             EXPECT_FALSE(lib.Items()[0]->SekcPribor());
+             EXPECT_EQ(lib.Items()[0]->DateCreate, today);
+             EXPECT_EQ(lib.Items()[0]->DateEditing, today);
+         }},
+        {"dates present", Document(R"(DateCreate="40000,5" DateEditing="4E4")"),
+         [](const TPriborLib& lib) {
+             EXPECT_EQ(lib.Items()[0]->DateCreate, 40000.5);
+             EXPECT_EQ(lib.Items()[0]->DateEditing, 40000);
+         }},
+        {"comma and point both read", Replaced(Document(""), R"(DTm="70")", R"(DTm="1.5")"),
+         [](const TPriborLib& lib) {
+             EXPECT_EQ(lib.Items()[0]->A(), 1.5);
+             EXPECT_EQ(lib.Items()[0]->DTm(), 1.5);
+         }},
+        {"other root, other item name, unknown attributes",
+         Document(R"(Extra="x")", "", R"(Komentar="k")", "ROOT", "Thing"),
+         [](const TPriborLib& lib) {
+             ASSERT_EQ(lib.Items().size(), 1u);
+             EXPECT_EQ(lib.Komentary(), "k");
+             EXPECT_EQ(lib.TimeChange(), 0) << "no filedate";
+         }},
+        {"byte keeps the low 8 bits", Replaced(Document(""), R"(Grup="1")", R"(Grup="300")"),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.Items()[0]->Grup(), 44); }},
+        {"booleans in any case or as numbers",
+         Document(R"(SekcPribor="FALSE")", Row("2", "1", R"(Prohodnoi="True" Enabled="0")") +
+                                               Row("2", "1", R"(Prohodnoi="2,5" Enabled="faLSe")")),
+         [](const TPriborLib& lib) {
+             const auto& rows = lib.Items()[0]->Items();
+             EXPECT_TRUE(rows[0]->Prohodnoi());
+             EXPECT_FALSE(rows[0]->Enabled());
+             EXPECT_TRUE(rows[1]->Prohodnoi());
+             EXPECT_FALSE(rows[1]->Enabled());
+         }},
+        {"watts for rows of Tip 1 only",
+         Document("", Row("1", "150", R"(Prohodnoi="false" Enabled="true")") +
+                          Row("2", "0.15", R"(Prohodnoi="false" Enabled="true")")),
+         [](const TPriborLib& lib) {
+             EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[0]->Kwt(), 0.15);
+             EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[1]->Kwt(), 0.15);
+         }},
+        {"texts to 1251, ? for what it lacks", Replaced(Document(""), R"(NameP="P")", R"(NameP="Ёж中")"),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.Items()[0]->NameP(), Cp("Ёж?")); }},
+        {"filedate by df and the regional separator", Document(""),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.TimeChange(), platform::EncodeDate(2024, 2, 1)); }},
+        {"filedate in another order",
+         Document("", "", R"(df="yyyy/MM/dd" filedate="2024.02.01" Komentar="")"),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.TimeChange(), platform::EncodeDate(2024, 2, 1)); }},
+        {"author read when present", Document("", "", R"(author="Пётр" Komentar="")"),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.Author(), Cp("Пётр")); }},
+        {"author kept when absent", Document(""),
+         [](const TPriborLib& lib) { EXPECT_EQ(lib.Author(), "before"); }},
+        {"comments and text between elements are not types",
+         Replaced(Document("", "<!-- c -->text"), "<Item", "<!-- c --><Item"),
+         [](const TPriborLib& lib) {
+             ASSERT_EQ(lib.Items().size(), 1u);
+             EXPECT_TRUE(lib.Items()[0]->Items().empty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetDecimalSeparator(';');
+        const auto lib = TPriborLib::NewInstance();
+        lib->SetAuthor("before");
+        LoadBytes(*lib, Deflate(c.xml));
+        EXPECT_EQ(platform::DecimalSeparator(), ',');
+        ASSERT_FALSE(lib->Items().empty());
+        c.check(*lib);
+    }
+}
+
+TEST_F(StorageTest, FiledateWithAnotherSeparatorGivesZero) {
+    platform::SetDateSeparator('/');
+    const auto lib = TPriborLib::NewInstance();
+    LoadBytes(*lib, Deflate(Document("")));
+    EXPECT_EQ(lib->TimeChange(), 0);
+}
+
+TEST_F(StorageTest, DamagedXmlFilesRaiseClearErrors) {
+    const std::string valid = Deflate(Document(""));
+    const auto without = [](const std::string& aAttribute, const std::string& aInstead) {
+        return Deflate(Replaced(Document(""), aAttribute, aInstead));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* detail;
+        char separatorAfter;    // ';' as before: the document was never reached
+        std::size_t typesAfter; // 2: the catalog as before; else the types read up to the failure
+    } cases[] = {
+        {"empty file", "", "сжатые данные обрываются", ';', 2},
+        {"not zlib", "plain text, not compressed", "не в формате zlib", ';', 2},
+        {"cut stream", valid.substr(0, valid.size() / 2), "сжатые данные обрываются", ';', 2},
+        {"malformed XML", Deflate("<RAVINDO><PriborLib></RAVINDO>"), "ошибка XML", ';', 2},
+        {"no PriborLib", Deflate("<RAVINDO><Other/></RAVINDO>"), "нет элемента PriborLib", ',', 2},
+        {"missing required attribute", without("Tip=\"7\"", ""), "нет атрибута Tip", ',', 1},
+        {"not a number", Deflate(Document(R"(DateCreate="soon")")), "DateCreate", ',', 1},
+        {"not an integer", without("Tip=\"7\"", "Tip=\"1.5\""), "Tip", ',', 1},
+        {"integer beyond 32 bits", without("Tip=\"7\"", "Tip=\"4294967296\""), "Tip", ',', 1},
+        {"not a boolean", Deflate(Document(R"(SekcPribor="yes")")), "SekcPribor", ',', 1},
+        {"missing row attribute", Deflate(Document("", R"(<Item Glub="1"/>)")), "нет атрибута Mas", ',', 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetDecimalSeparator(';');
+        const auto lib = SampleCatalog();
+        try {
+            LoadBytes(*lib, c.bytes);
+            ADD_FAILURE() << "no error";
+        } catch (const CatalogError& error) {
+            EXPECT_NE(std::string(error.what()).find("test.lib"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.detail), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(platform::DecimalSeparator(), c.separatorAfter);
+        EXPECT_EQ(lib->Items().size(), c.typesAfter);
+    }
+}
+
+TEST_F(StorageTest, EveryCutOfACompressedFileIsAnError) {
+    const auto saved = SampleCatalog();
+    saved->Save(File("Pribor.libx"));
+    const std::string bytes = platform::ReadWholeFile(File("Pribor.libx"));
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        const auto lib = TPriborLib::NewInstance();
+        EXPECT_THROW(LoadBytes(*lib, std::string_view(bytes).substr(0, cut)), CatalogError)
+            << "cut at " << cut;
+    }
+    const auto lib = TPriborLib::NewInstance();
+    LoadBytes(*lib, bytes + "anything after the stream is not read");
+    EXPECT_EQ(lib->Items().size(), 2u);
+}
+
+TEST_F(StorageTest, InflatingStopsAtTheLimit) {
+    constexpr std::size_t kLimit = 1 << 20;
+    const std::string atLimit = Deflate(std::string(kLimit, '\0'));
+    const std::string beyond = Deflate(std::string(kLimit + 1, '\0'));
+    std::string target = "kept";
+    TStorage<TPriborLib>::DecompressStream(atLimit, target, kLimit);
+    EXPECT_EQ(target.size(), 4 + kLimit);
+    target = "kept";
+    EXPECT_THROW(TStorage<TPriborLib>::DecompressStream(beyond, target, kLimit), CatalogError);
+    EXPECT_EQ(target, "kept");
+}
+
+} // namespace
+} // namespace storagetest
