@@ -2,6 +2,7 @@
 #include "platform/username.h"
 #include "tests/catalog/storage_test.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -119,6 +120,21 @@ TEST_F(StorageTest, XmlRoundTripKeepsEveryField) {
             EXPECT_EQ(Differences(*read->Items()[i], *saved->Items()[i]), "") << "type " << i;
         EXPECT_EQ(read->PriborPostavList().size(), 2u) << "Open runs Update";
     }
+}
+
+// Values a damaged binary file may hold must not make the saved XML unreadable.
+TEST_F(StorageTest, NonFiniteNumbersComeBack) {
+    const auto saved = TPriborLib::NewInstance();
+    TPriborClass& pribor = *saved->Add();
+    pribor.SetA(std::nan(""));
+    pribor.N().Vniz = -HUGE_VAL;
+    AddRow(pribor, "r", HUGE_VAL, 1);
+    saved->Save(File("Pribor.libx"));
+    const auto read = TPriborLib::NewInstance();
+    read->Open(File("Pribor.libx"));
+    EXPECT_TRUE(std::isnan(read->Items()[0]->A()));
+    EXPECT_EQ(read->Items()[0]->N().Vniz, -HUGE_VAL);
+    EXPECT_EQ(read->Items()[0]->Items()[0]->Kwt(), HUGE_VAL);
 }
 
 // A document of one type element with every required attribute; extra is put into the type
