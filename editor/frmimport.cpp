@@ -1,0 +1,311 @@
+#include "editor/frmimport.h"
+
+#include "platform/cp1251.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSequentialAnimationGroup>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString FromCp1251(std::string_view text) {
+    const std::u16string utf16 = platform::Cp1251ToUtf16(text);
+    return QString(reinterpret_cast<const QChar*>(utf16.data()), qsizetype(utf16.size()));
+}
+
+template <class W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+constexpr int kPanelHeight = 210;
+constexpr int kPanelClosedHeight = 20;
+
+// A column picker and the mask's column that it chooses, from 0 to `last`.
+struct Picker {
+    const char* name;
+    const char* caption;
+    std::string_view property;
+    int last;
+};
+
+constexpr Picker kPickers[] = {
+    {"pbxNameTip", "Наименование ТИПа:", "NameTip", 10},
+    {"pbxNameP", "Наименование:", "NamePrib", 20},
+    {"pbxGlubina", "Глубина:", "Glub", 20},
+    {"pbxDlina", "Длина:", "Dlina", 20},
+    {"pbxVisota", "Высота:", "Visota", 20},
+    {"pbxKwt", "Теплосъём:", "Kwt", 20},
+    {"pbxLitr", "Литр:", "Litr", 20},
+    {"pbxMassa", "Масса:", "Massa", 20},
+};
+
+// An item of lst1: a fixed value of the mask and its look-up switch.
+struct FixedValue {
+    const char* caption;
+    const char* spin;
+    const char* check;
+    std::string_view value;
+    std::string_view seek;
+    double max;
+    int decimals; // 0 for whole numbers
+};
+
+constexpr FixedValue kFixedValues[] = {
+    {"Глубина:", "spnGlubina", "chkGlubina", "DefGlub", "IsSeekTipGlub", 9999999, 0},
+    {"Высота:", "spnVisota", "chkVisota", "DefVisota", "IsSeekTipVisota", 999999, 0},
+    {"Масса:", "spnMassa", "chkMassa", "DefMassa", "IsSeekTipMassa", 999999, 0},
+    {"Длина:", "spnDlina", "chkDlina", "DefDlina", "IsSeekTipDlina", 999999, 0},
+    {"Литр:", "spnLitr", "chkLitr", "DefLitr", "IsSeekTipLitr", 999999, 3},
+    {"Теплосъём:", "spnTeplosem", "chkTeplos", "DefKwt", "IsSeekTipKwt", 999999, 3},
+};
+
+} // namespace
+
+TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(Q("Импорт"));
+    resize(837, 497);
+
+    StringGrid1 = Named(new QTableWidget(this), "StringGrid1");
+    StringGrid1->setShowGrid(false);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(21);
+    Panel1 = NewLowerPanel();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(Panel1);
+
+    // The panel grows open, then the button turns twice (shown as two fades).
+    auto* grow = new QVariantAnimation;
+    grow->setStartValue(kPanelClosedHeight);
+    grow->setEndValue(kPanelHeight);
+    grow->setDuration(2500);
+    grow->setEasingCurve(QEasingCurve::InOutCirc);
+    connect(grow, &QVariantAnimation::valueChanged, Panel1,
+            [panel = Panel1](const QVariant& height) { panel->setFixedHeight(height.toInt()); });
+    auto* opening = new QSequentialAnimationGroup(this);
+    opening->addPause(1000);
+    opening->addAnimation(grow);
+    connect(opening, &QAbstractAnimation::finished, this, &TfrmImport::FloatAnimation1Finish);
+    FloatAnimation1 = opening;
+
+    auto* okOpacity = new QGraphicsOpacityEffect(Ok);
+    Ok->setGraphicsEffect(okOpacity);
+    auto* turn = new QPropertyAnimation(okOpacity, "opacity");
+    turn->setDuration(2000);
+    constexpr std::pair<double, double> kTurns[] = {{0, 1}, {0.25, 0.2}, {0.5, 1}, {0.75, 0.2}, {1, 1}};
+    for (const auto& [step, opacity] : kTurns)
+        turn->setKeyValueAt(step, opacity);
+    turn->setEasingCurve(QEasingCurve::InQuart);
+    auto* turning = new QSequentialAnimationGroup(this);
+    turning->addPause(1000);
+    turning->addAnimation(turn);
+    aniKeyOk = turning;
+
+    Maska.SetOnChange([this](std::string_view name) { MaskaChanged(name); });
+    const QScopedValueRollback syncing(fSyncing, true);
+    BindScope1.SetObject(&Maska);
+}
+
+TfrmImport::~TfrmImport() {
+    // The controls outlive the bindings by a moment; none may call back into them meanwhile.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+QWidget* TfrmImport::NewLowerPanel() {
+    auto* panel = Named(new QWidget(this), "Panel1");
+    panel->setFixedHeight(kPanelHeight);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(NewGroupBox1());
+    layout->addWidget(NewTextsColumn(), 1);
+    layout->addWidget(NewLst1());
+    return panel;
+}
+
+QWidget* TfrmImport::NewGroupBox1() {
+    auto* box = Named(new QGroupBox(Q("Сопоставление колонок и данных")), "GroupBox1");
+    auto* grid = new QGridLayout(box);
+    // The type name and "Отдельная строка" share the first line, the other pickers go two a line.
+    auto* yesOtherCol = Named(new QCheckBox(Q("Отдельная строка")), "chkYesOtherCol");
+    grid->addWidget(yesOtherCol, 0, 2, 1, 2);
+    Bind(yesOtherCol, ControlSide::IsChecked, "YesOtherCol", &QCheckBox::toggled);
+    for (int i = 0; i < int(std::size(kPickers)); ++i) {
+        const Picker& p = kPickers[i];
+        auto* picker = Named(new QComboBox, p.name);
+        for (int column = 0; column <= p.last; ++column)
+            picker->addItem(QString::number(column));
+        const int slot = i == 0 ? 0 : i + 1;
+        grid->addWidget(new QLabel(Q(p.caption)), slot / 2, slot % 2 * 2);
+        grid->addWidget(picker, slot / 2, slot % 2 * 2 + 1);
+        Bind(picker, ControlSide::ItemIndex, p.property, &QComboBox::currentIndexChanged);
+    }
+    grid->setRowStretch(grid->rowCount(), 1);
+    return box;
+}
+
+QWidget* TfrmImport::NewTextsColumn() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* texts = new QFormLayout;
+    auto* postav = Named(new QLineEdit, "edtPostav");
+    auto* adress = Named(new QLineEdit, "cedtAdress");
+    adress->setClearButtonEnabled(true);
+    texts->addRow(Q("Поставщик:"), postav);
+    texts->addRow(Q("Адрес:"), adress);
+    layout->addLayout(texts);
+    Bind(postav, ControlSide::Text, "Postavshik", &QLineEdit::textChanged);
+    Bind(adress, ControlSide::Text, "Adress", &QLineEdit::textChanged);
+
+    auto* expander = Named(new QGroupBox(Q("Не добавлять Наименования ТИПа в Комментрии ")), "Expander1");
+    expander->setCheckable(true);
+    expander->setChecked(false);
+    auto* koment = Named(new QLineEdit, "edtKomentar");
+    koment->setClearButtonEnabled(true);
+    (new QVBoxLayout(expander))->addWidget(koment);
+    edtKomentar = koment;
+    Expander1CheckChange(false);
+    connect(expander, &QGroupBox::toggled, this, &TfrmImport::Expander1CheckChange);
+    Bind(koment, ControlSide::Text, "Koment", &QLineEdit::textChanged);
+    layout->addWidget(expander);
+
+    auto* isKwt = Named(new QCheckBox(Q("Теплосъём в Вт")), "chkKwt");
+    layout->addWidget(isKwt);
+    Bind(isKwt, ControlSide::IsChecked, "IsKwt", &QCheckBox::toggled);
+    layout->addStretch(1);
+
+    auto* ok = Named(new QPushButton(Q("Начать импорт")), "Ok");
+    ok->setAutoDefault(false); // Enter in an edit must not start the import
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    Ok = ok;
+    return column;
+}
+
+QWidget* TfrmImport::NewLst1() {
+    auto* list = Named(new QFrame, "lst1");
+    list->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(list);
+    for (int i = 0; i < int(std::size(kFixedValues)); ++i) {
+        const FixedValue& f = kFixedValues[i];
+        auto* spin = Named(new QDoubleSpinBox, f.spin);
+        spin->setRange(0, f.max);
+        spin->setDecimals(f.decimals);
+        auto* seek = Named(new QCheckBox(Q("Не искать в ТИПе?")), f.check);
+        // Only a set switch lets the value be edited; the import uses the value either way.
+        spin->setEnabled(false);
+        connect(seek, &QCheckBox::toggled, spin, &QWidget::setEnabled);
+        Bind(spin, f.decimals ? ControlSide::Value : ControlSide::RoundValue, f.value,
+             &QDoubleSpinBox::valueChanged);
+        Bind(seek, ControlSide::IsChecked, f.seek, &QCheckBox::toggled);
+
+        auto* item = new QWidget;
+        auto* itemLayout = new QGridLayout(item);
+        itemLayout->setContentsMargins(0, 0, 0, 0);
+        itemLayout->addWidget(new QLabel(Q(f.caption)), 0, 0);
+        itemLayout->addWidget(spin, 0, 1);
+        itemLayout->addWidget(seek, 1, 0, 1, 2);
+        grid->addWidget(item, i / 2, i % 2);
+    }
+    return list;
+}
+
+template <class Control, class Signal>
+void TfrmImport::Bind(Control* aControl, ControlSide aSide, std::string_view aProperty, Signal aChanged) {
+    BindScope1.AddBinding(aControl, aSide, aProperty, BindDirection::Bidirectional, BindingsList1);
+    connect(aControl, aChanged, this, [this, aControl] { pbxNamePChange(aControl); });
+}
+
+void TfrmImport::pbxNamePChange(QObject* aControl) {
+    if (fSyncing) return;
+    const QScopedValueRollback syncing(fSyncing, true);
+    BindingsList1.Notify(aControl);
+}
+
+void TfrmImport::MaskaChanged(std::string_view aName) {
+    if (fSyncing) return;
+    const QScopedValueRollback syncing(fSyncing, true);
+    BindScope1.Notify(aName);
+}
+
+void TfrmImport::Expander1CheckChange(bool aChecked) {
+    edtKomentar->setVisible(aChecked);
+}
+
+void TfrmImport::FloatAnimation1Finish() {
+    aniKeyOk->start();
+}
+
+void TfrmImport::LoadData() {
+    std::size_t columns = std::size_t(StringGrid1->columnCount());
+    for (const TImportRow& row : List)
+        columns = std::max(columns, row.size());
+    StringGrid1->setUpdatesEnabled(false);
+    StringGrid1->setRowCount(int(List.size()));
+    StringGrid1->setColumnCount(int(columns));
+    for (std::size_t i = 0; i < List.size(); ++i)
+        for (std::size_t j = 0; j < List[i].size(); ++j)
+            if (!List[i][j].empty())
+                StringGrid1->setItem(int(i), int(j), new QTableWidgetItem(FromCp1251(List[i][j])));
+    QStringList headers;
+    for (std::size_t j = 0; j < columns; ++j)
+        headers << QString::number(j);
+    StringGrid1->setHorizontalHeaderLabels(headers);
+    StringGrid1->setUpdatesEnabled(true);
+}
+
+bool TfrmImport::ShowModal() {
+    Panel1->setFixedHeight(kPanelClosedHeight);
+    FloatAnimation1->start();
+    return exec() == QDialog::Accepted;
+}
+
+void TImportProgressBar::Start(int aMax) {
+    fProgressBar->setRange(0, aMax);
+    fProgressBar->setValue(0);
+    fProgressBar->show();
+}
+
+// QProgressBar repaints at once whenever the value it shows changes.
+void TImportProgressBar::Step() {
+    fProgressBar->setValue(fProgressBar->value() + 1);
+}
+
+void TImportProgressBar::Hide() {
+    fProgressBar->hide();
+}
+
+} // namespace editor

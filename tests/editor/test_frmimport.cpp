@@ -1,0 +1,260 @@
+#include "editor/frmimport.h"
+
+#include "platform/cp1251.h"
+#include "platform/files.h"
+#include "platform/numformat.h"
+#include "tests/platform/testenv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fs = std::filesystem;
+using catalog::PropertyValue;
+using editor::TfrmImport;
+using editor::TMaska;
+using platform::Utf8ToCp1251;
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+template <class W> W* Find(QWidget& form, const char* name) {
+    W* widget = form.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Types the text into the control key by key, as a user would.
+void Type(QWidget* control, const QString& text) {
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A control of the dialog, the mask property it is bound to, and two values of each side.
+struct BoundControl {
+    const char* control;
+    const char* qtProperty;
+    std::string_view property;
+    QVariant shown; // the control's value for `stored`
+    PropertyValue stored;
+};
+
+const std::vector<BoundControl>& Controls() {
+    static const std::vector<BoundControl> controls = {
+        {"pbxNameTip", "currentIndex", "NameTip", 7, 7},
+        {"pbxNameP", "currentIndex", "NamePrib", 20, 20},
+        {"pbxGlubina", "currentIndex", "Glub", 1, 1},
+        {"pbxDlina", "currentIndex", "Dlina", 2, 2},
+        {"pbxVisota", "currentIndex", "Visota", 3, 3},
+        {"pbxKwt", "currentIndex", "Kwt", 4, 4},
+        {"pbxLitr", "currentIndex", "Litr", 5, 5},
+        {"pbxMassa", "currentIndex", "Massa", 6, 6},
+        {"chkYesOtherCol", "checked", "YesOtherCol", true, true},
+        {"chkKwt", "checked", "IsKwt", true, true},
+        {"edtPostav", "text", "Postavshik", Q("Завод «Ё»"), Utf8ToCp1251("Завод «Ё»")},
+        {"cedtAdress", "text", "Adress", Q("ул. Мира, 1"), Utf8ToCp1251("ул. Мира, 1")},
+        {"edtKomentar", "text", "Koment", Q("высота 500"), Utf8ToCp1251("высота 500")},
+        {"spnGlubina", "value", "DefGlub", 1234567.0, 1234567.0},
+        {"spnVisota", "value", "DefVisota", 500.0, 500.0},
+        {"spnMassa", "value", "DefMassa", 20.0, 20.0},
+        {"spnDlina", "value", "DefDlina", 999999.0, 999999.0},
+        {"spnLitr", "value", "DefLitr", 2.125, 2.125},
+        {"spnTeplosem", "value", "DefKwt", 1200.5, 1200.5},
+        {"chkGlubina", "checked", "IsSeekTipGlub", true, true},
+        {"chkVisota", "checked", "IsSeekTipVisota", true, true},
+        {"chkMassa", "checked", "IsSeekTipMassa", true, true},
+        {"chkDlina", "checked", "IsSeekTipDlina", true, true},
+        {"chkLitr", "checked", "IsSeekTipLitr", true, true},
+        {"chkTeplos", "checked", "IsSeekTipKwt", true, true},
+    };
+    return controls;
+}
+
+PropertyValue MaskValue(const TMaska& mask, std::string_view property) {
+    return TMaska::Properties().Find(property)->get(mask);
+}
+
+TEST(FrmImport, EveryControlWritesItsMaskProperty) {
+    TfrmImport form;
+    for (const BoundControl& c : Controls()) {
+        QObject* control = Find<QWidget>(form, c.control);
+        ASSERT_NE(control, nullptr);
+        control->setProperty(c.qtProperty, c.shown);
+        EXPECT_EQ(MaskValue(form.Maska, c.property), c.stored) << c.control;
+    }
+}
+
+TEST(FrmImport, EveryControlShowsItsMaskProperty) {
+    TfrmImport form;
+    for (const BoundControl& c : Controls())
+        EXPECT_NE(Find<QWidget>(form, c.control)->property(c.qtProperty), c.shown)
+            << "a new mask shows zeros";
+    for (const BoundControl& c : Controls())
+        TMaska::Properties().Find(c.property)->set(form.Maska, c.stored);
+    EXPECT_EQ(Find<QWidget>(form, "pbxKwt")->property("currentIndex"), 4) << "shown at once";
+    form.Maska.LoadFromFile("/nonexistent/table.csv.ini"); // tells every control
+    for (const BoundControl& c : Controls())
+        EXPECT_EQ(Find<QWidget>(form, c.control)->property(c.qtProperty), c.shown) << c.control;
+}
+
+TEST(FrmImport, FixedValueIsEditableOnlyWhileItsSwitchIsSet) {
+    TfrmImport form;
+    const std::pair<const char*, const char*> items[] = {
+        {"spnGlubina", "chkGlubina"}, {"spnVisota", "chkVisota"}, {"spnMassa", "chkMassa"},
+        {"spnDlina", "chkDlina"},     {"spnLitr", "chkLitr"},     {"spnTeplosem", "chkTeplos"}};
+    for (const auto& [spin, check] : items) {
+        EXPECT_FALSE(Find<QWidget>(form, spin)->isEnabled()) << spin;
+        Find<QCheckBox>(form, check)->setChecked(true);
+        EXPECT_TRUE(Find<QWidget>(form, spin)->isEnabled()) << spin;
+    }
+    form.Maska.SetIsSeekTipVisota(false); // through the binding as well
+    EXPECT_FALSE(Find<QWidget>(form, "spnVisota")->isEnabled());
+}
+
+TEST(FrmImport, ExpanderOpensWithItsCheck) {
+    TfrmImport form;
+    auto* expander = Find<QGroupBox>(form, "Expander1");
+    QWidget* koment = Find<QWidget>(form, "edtKomentar");
+    EXPECT_FALSE(expander->isChecked());
+    EXPECT_FALSE(koment->isVisibleTo(&form));
+    expander->setChecked(true);
+    EXPECT_TRUE(koment->isVisibleTo(&form));
+    EXPECT_FALSE(form.Maska.NewEditKoment()) << "the check only opens the expander";
+}
+
+TEST(FrmImport, PreviewHasAColumnForTheLongestRow) {
+    TfrmImport form;
+    form.List = {{Utf8ToCp1251("Радиатор")}, {"", "a", "b"}, {"c", "d"}, {"e", "f", "g", "h"}};
+    form.LoadData();
+    auto* grid = Find<QTableWidget>(form, "StringGrid1");
+    ASSERT_EQ(grid->rowCount(), 4);
+    ASSERT_EQ(grid->columnCount(), 4);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(grid->horizontalHeaderItem(j)->text(), QString::number(j));
+    const auto cell = [&](int i, int j) { return grid->item(i, j) ? grid->item(i, j)->text() : QString(); };
+    EXPECT_EQ(cell(0, 0), Q("Радиатор"));
+    EXPECT_EQ(cell(1, 2), "b");
+    EXPECT_EQ(cell(2, 2), "");
+    EXPECT_EQ(cell(3, 3), "h");
+    EXPECT_EQ(grid->rowHeight(0), 21);
+}
+
+// ---- Whole runs through the dialog ----
+
+class ImportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fSeparator = platform::DecimalSeparator();
+        platform::SetDecimalSeparator(',');
+        Put(table, "Радиатор высота 500;;;\n;Р-400;850;400\n;Р-500П;1060;500\n");
+        Put(maskFile, "[Maska]\nNameTip=0\nNamePrib=1\n[Data]\nYesOtherCol=1\nIsKwt=0\n");
+        bar.hide();
+    }
+    void TearDown() override { platform::SetDecimalSeparator(fSeparator); }
+
+    static void Put(const fs::path& file, std::string_view bytes) {
+        platform::WriteFileSafely(file, bytes, platform::Backup::None);
+    }
+
+    // Runs the import; `user` acts on the dialog once it shows. A dialog the user left open is
+    // closed, so that a failed check never leaves the test waiting.
+    void Run(std::function<void(TfrmImport&)> user) {
+        QTimer::singleShot(0, [user] {
+            auto* form = qobject_cast<TfrmImport*>(QApplication::activeModalWidget());
+            if (!form) return ADD_FAILURE() << "no import dialog";
+            user(*form);
+            if (form->isVisible()) form->reject();
+        });
+        editor::TImportProgressBar progress(&bar);
+        editor::TImport(lib.get(), [] {
+            return std::make_unique<TfrmImport>();
+        }).ImportCSV(table.string(), &progress);
+    }
+
+    TMaska SavedMask() const {
+        TMaska mask;
+        mask.LoadFromFile(maskFile);
+        return mask;
+    }
+
+    testenv::TempFolder dir;
+    fs::path table = dir.Path() / "радиаторы.csv";
+    fs::path maskFile = dir.Path() / "радиаторы.csv.ini";
+    std::unique_ptr<catalog::TPriborLib> lib = catalog::TPriborLib::NewInstance();
+    QProgressBar bar;
+
+private:
+    char fSeparator = ',';
+};
+
+TEST_F(ImportDialogTest, StartImportImportsWithTheUsersChoices) {
+    Run([](TfrmImport& form) {
+        EXPECT_EQ(form.windowTitle(), Q("Импорт"));
+        EXPECT_EQ(Find<QTableWidget>(form, "StringGrid1")->rowCount(), 3);
+        EXPECT_EQ(Find<QComboBox>(form, "pbxNameP")->currentIndex(), 1) << "the mask file is shown";
+        EXPECT_TRUE(Find<QCheckBox>(form, "chkYesOtherCol")->isChecked());
+        Find<QComboBox>(form, "pbxKwt")->setCurrentIndex(2);
+        Find<QComboBox>(form, "pbxDlina")->setCurrentIndex(3);
+        // Typing in the middle of the text keeps the cursor where the user put it.
+        auto* postav = Find<QLineEdit>(form, "edtPostav");
+        Type(postav, Q("Зод"));
+        QTest::keyClick(postav, Qt::Key_Home);
+        QTest::keyClick(postav, Qt::Key_Right);
+        Type(postav, Q("ав"));
+        Find<QCheckBox>(form, "chkKwt")->setChecked(true);
+        auto* ok = Find<QPushButton>(form, "Ok");
+        EXPECT_EQ(ok->text(), Q("Начать импорт"));
+        ok->click();
+    });
+
+    ASSERT_EQ(lib->Items().size(), 1u);
+    const catalog::TPriborClass& type = *lib->Items()[0];
+    EXPECT_EQ(type.NameP(), Utf8ToCp1251("Радиатор высота 500"));
+    EXPECT_EQ(type.Postavka(), Utf8ToCp1251("Завод"));
+    ASSERT_EQ(type.Items().size(), 2u);
+    EXPECT_DOUBLE_EQ(type.Items()[0]->Kwt(), 0.85);
+    EXPECT_DOUBLE_EQ(type.Items()[1]->Dlina(), 500);
+    EXPECT_DOUBLE_EQ(type.Items()[1]->Visota(), 500);
+    EXPECT_TRUE(type.Items()[1]->Prohodnoi());
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.value(), 3);
+    EXPECT_EQ(bar.maximum(), 3);
+
+    const TMaska saved = SavedMask();
+    EXPECT_EQ(saved.Kwt(), 2);
+    EXPECT_EQ(saved.Dlina(), 3);
+    EXPECT_TRUE(saved.IsKwt());
+    EXPECT_EQ(saved.Postavshik(), Utf8ToCp1251("Завод"));
+}
+
+TEST_F(ImportDialogTest, ClosingWithoutStartingImportsNothingButKeepsTheChoices) {
+    Run([](TfrmImport& form) {
+        Find<QComboBox>(form, "pbxKwt")->setCurrentIndex(5);
+        Find<QDoubleSpinBox>(form, "spnTeplosem")->setValue(1.5);
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(lib->Items().empty());
+    EXPECT_TRUE(bar.isHidden());
+    const TMaska saved = SavedMask();
+    EXPECT_EQ(saved.Kwt(), 5);
+    EXPECT_DOUBLE_EQ(saved.DefKwt(), 1.5);
+    EXPECT_EQ(saved.NamePrib(), 1);
+}
+
+} // namespace
