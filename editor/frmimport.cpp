@@ -190,15 +190,18 @@ QWidget* TfrmImport::NewTextsColumn() {
     Bind(postav, ControlSide::Text, "Postavshik", &QLineEdit::textChanged);
     Bind(adress, ControlSide::Text, "Adress", &QLineEdit::textChanged);
 
-    auto* expander = Named(new QGroupBox(Q("Не добавлять Наименования ТИПа в Комментрии ")), "Expander1");
-    expander->setCheckable(true);
-    expander->setChecked(false);
+    // The expander: the check in its header opens and closes the comment edit below it.
+    auto* expander = Named(new QWidget, "Expander1");
+    auto* expanderLayout = new QVBoxLayout(expander);
+    expanderLayout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QCheckBox(Q("Не добавлять Наименования ТИПа в Комментрии "));
     auto* koment = Named(new QLineEdit, "edtKomentar");
     koment->setClearButtonEnabled(true);
-    (new QVBoxLayout(expander))->addWidget(koment);
+    expanderLayout->addWidget(header);
+    expanderLayout->addWidget(koment);
     edtKomentar = koment;
     Expander1CheckChange(false);
-    connect(expander, &QGroupBox::toggled, this, &TfrmImport::Expander1CheckChange);
+    connect(header, &QCheckBox::toggled, this, &TfrmImport::Expander1CheckChange);
     Bind(koment, ControlSide::Text, "Koment", &QLineEdit::textChanged);
     layout->addWidget(expander);
 

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -129,7 +128,8 @@ TEST(FrmImport, FixedValueIsEditableOnlyWhileItsSwitchIsSet) {
 
 TEST(FrmImport, ExpanderOpensWithItsCheck) {
     TfrmImport form;
-    auto* expander = Find<QGroupBox>(form, "Expander1");
+    auto* expander = Find<QWidget>(form, "Expander1")->findChild<QCheckBox*>();
+    ASSERT_NE(expander, nullptr);
     QWidget* koment = Find<QWidget>(form, "edtKomentar");
     EXPECT_FALSE(expander->isChecked());
     EXPECT_FALSE(koment->isVisibleTo(&form));
