@@ -322,13 +322,14 @@ TEST_F(ImportRowsTest, DepthFromTheMaskCommentWhenItIsTheTypesComment) {
 // Answers the dialog without a window: runs the user's script, counts previews.
 class ScriptedForm : public TImportForm {
 public:
-    explicit ScriptedForm(std::function<bool(TImportForm&)> user) : fUser(std::move(user)) {}
-    void LoadData() override { ++previews; }
+    ScriptedForm(std::function<bool(TImportForm&)> user, int& previews)
+        : fUser(std::move(user)), fPreviews(previews) {}
+    void LoadData() override { ++fPreviews; }
     bool ShowModal() override { return fUser(*this); }
-    int previews = 0;
 
 private:
     std::function<bool(TImportForm&)> fUser;
+    int& fPreviews;
 };
 
 // Records what the import asks of its bar; raises on one chosen step.
@@ -362,9 +363,7 @@ protected:
     // Runs ImportCSV on the table with a dialog answered by the user script.
     void Run(std::function<bool(TImportForm&)> user) {
         TImport(lib.get(), [this, user] {
-            auto form = std::make_unique<ScriptedForm>(user);
-            form_ = form.get();
-            return form;
+            return std::make_unique<ScriptedForm>(user, previews);
         }).ImportCSV(table.string(), &progress);
     }
 
@@ -379,7 +378,7 @@ protected:
     fs::path maskFile = dir.Path() / "таблица.csv.ini";
     std::unique_ptr<TPriborLib> lib = TPriborLib::NewInstance();
     RecordingProgress progress;
-    ScriptedForm* form_ = nullptr;
+    int previews = 0;
 
 private:
     char fSeparator = '.';
@@ -394,7 +393,7 @@ TEST_F(ImportCsvTest, OkImportsTheRowsAndWritesTheMask) {
         return true;
     });
     EXPECT_EQ(rowsShown, 3u);
-    EXPECT_EQ(form_->previews, 1);
+    EXPECT_EQ(previews, 1);
     ASSERT_EQ(lib->Items().size(), 2u);
     EXPECT_EQ(lib->Items()[0]->Items().size(), 2u);
     EXPECT_EQ(lib->Items()[1]->Postavka(), W("Завод"));
