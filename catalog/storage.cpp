@@ -74,6 +74,8 @@ void TStorage<T>::DecompressStream(std::string_view aSource, std::string& aTarge
     z_stream stream{};
     if (inflateInit2(&stream, 15) != Z_OK) throw CatalogError("не удалось начать распаковку");
     const std::size_t start = aTarget.size();
+    // Catalog documents deflate to a fifth or less: room for six times the input spares most regrowth.
+    aTarget.reserve(start + std::min(aLimit, aSource.size() * 6));
     std::string problem;
     int status = Z_OK;
     while (status != Z_STREAM_END && problem.empty()) {

@@ -133,13 +133,16 @@ void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& a
 // Infinities and NaN are read back as the writer writes them.
 double ReadNumber(const char* aName, std::string_view aText) {
     double value = 0;
-    if (platform::TryStrToFloat(aText, value)) return value;
-    std::string withPoint(aText);
-    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-    if (platform::TryStrToFloat(withPoint, value)) return value;
-    const std::string upper = platform::UpperCase1251(aText);
-    if (upper == "NAN") return std::nan("");
-    if (upper == "INF" || upper == "-INF") return upper[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    if (aText.find(',') == std::string_view::npos) {
+        if (platform::TryStrToFloat(aText, value)) return value;
+    } else {
+        std::string withPoint(aText);
+        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+        if (platform::TryStrToFloat(withPoint, value)) return value;
+    }
+    if (platform::SameText1251(aText, "NAN")) return std::nan("");
+    if (platform::SameText1251(aText, "INF")) return HUGE_VAL;
+    if (platform::SameText1251(aText, "-INF")) return -HUGE_VAL;
     BadValue(aName, aText, "число");
 }
 
@@ -152,9 +155,8 @@ std::int32_t ReadInteger(const char* aName, std::string_view aText) {
 
 // "true" or "false" in any case, or a number that is true unless 0.
 bool ReadBoolean(const char* aName, std::string_view aText) {
-    const std::string lower = platform::LowerCase1251(aText);
-    if (lower == "true") return true;
-    if (lower == "false") return false;
+    if (platform::SameText1251(aText, "true")) return true;
+    if (platform::SameText1251(aText, "false")) return false;
     double value = 0;
     try {
         value = ReadNumber(aName, aText);
