@@ -1,5 +1,6 @@
 #include "catalog/paths.h"
 
+#include "platform/ansipath.h"
 #include "platform/dialogs.h"
 #include "platform/specialfolders.h"
 
@@ -21,17 +22,9 @@ constexpr std::u16string_view kTrubLibName = u"TrubLibName";
 
 std::unique_ptr<TPaths> gProcessPaths;
 
-// The registry holds UTF-16; the paths are native 8-bit text, which std::filesystem converts.
-std::string ToNative(const std::u16string& aText) {
-    return fs::path(aText).string();
-}
-std::u16string ToUtf16(const std::string& aPath) {
-    return fs::path(aPath).u16string();
-}
-
 // Stores the value into aField when the field is still empty and the value exists.
 void ReadIfEmpty(const platform::RegistryKey& aKey, std::u16string_view aName, std::string& aField) {
-    if (aField.empty() && aKey.ValueExists(aName)) aField = ToNative(aKey.ReadString(aName));
+    if (aField.empty() && aKey.ValueExists(aName)) aField = platform::Utf16ToAnsi(aKey.ReadString(aName));
 }
 
 // The value's text; empty when the key or the value is missing.
@@ -44,7 +37,7 @@ std::string RegistryPath(RegistryHive aHive, std::u16string_view aName) {
 // A file, not a folder; a link counts by its target.
 bool FileExists(const std::string& aPath) {
     std::error_code ignored;
-    return !aPath.empty() && fs::is_regular_file(aPath, ignored);
+    return !aPath.empty() && fs::is_regular_file(platform::AnsiToPath(aPath), ignored);
 }
 
 } // namespace
@@ -108,8 +101,8 @@ void TPaths::Save() {
     }
     FChanges = false;
     if (!key) return;
-    key->WriteString(kTrubLib, ToUtf16(FTrubLib));
-    key->WriteString(kPriborLibName, ToUtf16(FPribLib));
+    key->WriteString(kTrubLib, platform::AnsiToUtf16(FTrubLib));
+    key->WriteString(kPriborLibName, platform::AnsiToUtf16(FPribLib));
 }
 
 std::string TPaths::FindTrubLibFile() const {
@@ -137,9 +130,9 @@ std::string TPaths::FindFile(const std::string& aCurrent, std::initializer_list<
     for (const auto& [hive, name] : aCandidates)
         if (std::string path = RegistryPath(hive, name); FileExists(path)) return path;
     const fs::path base = GetUserPath() / "Base";
-    const std::string libx = (base / (std::string(aDefaultName) + ".libx")).string();
+    const std::string libx = platform::PathToAnsi(base / (std::string(aDefaultName) + ".libx"));
     if (FileExists(libx)) return libx;
-    return (base / (std::string(aDefaultName) + ".lib")).string();
+    return platform::PathToAnsi(base / (std::string(aDefaultName) + ".lib"));
 }
 
 } // namespace catalog

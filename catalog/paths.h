@@ -1,7 +1,8 @@
 // Where the catalog files lie: the device catalog PribLib and the pipe catalog TrubLib, found
 // through the registry key "\SoftWare\Ravindo\Velta" (current user, then local machine) and the
 // "Base" folder under the user's documents; a changed device catalog path is written back under
-// the current user when the object ends. Paths are native 8-bit paths.
+// the current user when the object ends. Paths are 8-bit text in the system's ANSI code page
+// (platform/ansipath.h).
 #pragma once
 
 #include "platform/registry.h"

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/filemove.h"
+
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -73,12 +75,11 @@ void WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup
     const bool keepBak = backup == Backup::KeepBak && fs::exists(path, ec);
     if (keepBak) {
         fs::remove(bak, ec);
-        if (!ec) fs::rename(path, bak, ec);
+        if (!ec) ec = MoveFileTo(path, bak, IfTargetExists::Fail);
     }
     if (!ec) {
-        fs::rename(tmp, path, ec);
-        std::error_code ignored;
-        if (ec && keepBak) fs::rename(bak, path, ignored); // put the current file back
+        ec = MoveFileTo(tmp, path, IfTargetExists::Replace);
+        if (ec && keepBak) MoveFileTo(bak, path, IfTargetExists::Fail); // put the current file back
     }
     if (ec) {
         std::error_code ignored;

@@ -1,11 +1,12 @@
 #include "catalog/paths.h"
-#include "platform/dialogs.h"
+#include "platform/ansipath.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "tests/platform/testenv.h"
+#include "tests/platform/usersandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,27 +22,25 @@ constexpr RegistryHive HKLM = RegistryHive::LocalMachine;
 
 class PathsTest : public ::testing::Test {
 protected:
-    PathsTest() {
-        env.Set("HOME", (temp.Path() / "home").c_str());
-        env.Set("XDG_CONFIG_HOME", nullptr);
-        env.Set("CATALIB_HKCU_DIR", (temp.Path() / "hkcu").c_str());
-        env.Set("CATALIB_HKLM_DIR", (temp.Path() / "hklm").c_str());
-    }
     ~PathsTest() override { TPaths::FreeInstance(); }
 
-    fs::path UserFolder() const { return temp.Path() / "home" / "Documents" / "Ravindo" / "Velta"; }
+    fs::path UserFolder() const { return sandbox.Documents() / "Ravindo" / "Velta"; }
 
-    // "{base}" stands for the user folder's Base, "{tmp}" for the temporary folder.
+    // The ANSI path: "{base}" stands for the user folder's Base, "{tmp}" for the temporary folder,
+    // '/' for the system's separator.
     std::string Expand(std::string text) const {
+        std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
         for (const auto& [token, value] : {std::pair<std::string, fs::path>{"{base}", UserFolder() / "Base"},
-                                           std::pair<std::string, fs::path>{"{tmp}", temp.Path()}})
+                                           std::pair<std::string, fs::path>{"{tmp}", sandbox.Temp()}})
             if (const auto at = text.find(token); at != std::string::npos)
-                text.replace(at, token.size(), value.string());
+                text.replace(at, token.size(), platform::PathToAnsi(value));
         return text;
     }
 
+    std::u16string Utf16(const std::string& path) const { return platform::AnsiToUtf16(Expand(path)); }
+
     void SetValue(RegistryHive hive, std::u16string_view name, const std::string& path) const {
-        platform::OpenKeyForWriting(hive, kKey)->WriteString(name, fs::path(Expand(path)).u16string());
+        platform::OpenKeyForWriting(hive, kKey)->WriteString(name, Utf16(path));
     }
 
     std::u16string ReadValue(RegistryHive hive, std::u16string_view name) const {
@@ -50,13 +49,12 @@ protected:
     }
 
     void MakeFile(const std::string& path) const {
-        const fs::path file = Expand(path);
+        const fs::path file = platform::AnsiToPath(Expand(path));
         fs::create_directories(file.parent_path());
         platform::WriteFileSafely(file, "x", platform::Backup::None);
     }
 
-    testenv::TempFolder temp;
-    testenv::ScopedEnv env;
+    testenv::UserSandbox sandbox;
 };
 
 struct RegistryValue {
@@ -172,8 +170,7 @@ TEST_F(PathsTest, UserFolderIsCreatedOnlyWhenASearchReachesIt) {
     TPaths::GetInstance();
     EXPECT_TRUE(fs::is_directory(UserFolder()));
     EXPECT_FALSE(fs::exists(UserFolder() / "Base"));
-    const std::string user = TPaths::GetUserPath().string();
-    EXPECT_EQ(user, UserFolder().string() + "/");
+    EXPECT_EQ(TPaths::GetUserPath(), UserFolder() / "") << "with its trailing separator";
 }
 
 TEST_F(PathsTest, OneObjectReadsTheRegistryOnce) {
@@ -201,10 +198,10 @@ TEST_F(PathsTest, AssigningPribLibWritesBothPathsUnderTheUser) {
     TPaths& paths = *TPaths::GetInstance();
     paths.SetPribLib(paths.PribLib()); // its own text still counts as a change
     TPaths::FreeInstance();
-    EXPECT_EQ(ReadValue(HKCU, u"PriborLibName"), fs::path(UserFolder() / "Base" / "Pribor.lib").u16string());
-    EXPECT_EQ(ReadValue(HKCU, u"TrubLib"), fs::path(Expand("{tmp}/m.lib")).u16string());
-    EXPECT_EQ(ReadValue(HKCU, u"Path_Object"), fs::path(Expand("{tmp}/objects")).u16string()) << "left alone";
-    EXPECT_EQ(ReadValue(HKCU, u"PriborLib"), fs::path(Expand("{tmp}/old.lib")).u16string()) << "left alone";
+    EXPECT_EQ(ReadValue(HKCU, u"PriborLibName"), Utf16("{base}/Pribor.lib"));
+    EXPECT_EQ(ReadValue(HKCU, u"TrubLib"), Utf16("{tmp}/m.lib"));
+    EXPECT_EQ(ReadValue(HKCU, u"Path_Object"), Utf16("{tmp}/objects")) << "left alone";
+    EXPECT_EQ(ReadValue(HKCU, u"PriborLib"), Utf16("{tmp}/old.lib")) << "left alone";
     EXPECT_EQ(ReadValue(HKLM, u"PriborLibName"), u"<none>");
     EXPECT_EQ(TPaths::GetInstance()->TrubLib(), Expand("{tmp}/m.lib"));
 }
@@ -222,27 +219,25 @@ TEST_F(PathsTest, ValueOfAnotherTypeRaisesAndLeavesNoObject) {
     platform::OpenKeyForWriting(HKCU, kKey)->WriteInteger(u"PriborLibName", 1);
     EXPECT_THROW(TPaths::GetInstance(), platform::RegistryError);
     platform::OpenKeyForWriting(HKCU, kKey)->WriteString(u"PriborLibName", u"/x.libx");
-    EXPECT_EQ(TPaths::GetInstance()->PribLib(), "/x.libx");
+    EXPECT_EQ(TPaths::GetInstance()->PribLib(), "/x.libx") << "kept as it stands";
 }
 
-TEST_F(PathsTest, FailedSaveNeitherRaisesNorLeavesTheObjectBehind) {
-    auto previous = platform::SetDialogs(std::make_unique<platform::ScriptedDialogs>());
-    auto& dialogs = static_cast<platform::ScriptedDialogs&>(platform::CurrentDialogs());
+// The registry's UTF-16 becomes the ANSI text, which names the file again: a path through another
+// conversion would name no file and the search would go on to the defaults.
+TEST_F(PathsTest, PathsBeyondAsciiNameTheirFiles) {
+    const fs::path file = sandbox.Temp() / u8"\u20AC \u00C0.lib";
+    platform::WriteFileSafely(file, "x", platform::Backup::None);
+    platform::OpenKeyForWriting(HKCU, kKey)->WriteString(u"TrubLibName", file.u16string());
+    platform::OpenKeyForWriting(HKLM, kKey)->WriteString(u"PriborLibName", file.u16string());
+    TPaths& paths = *TPaths::GetInstance();
+    EXPECT_EQ(paths.TrubLib(), platform::PathToAnsi(file));
+    EXPECT_EQ(platform::AnsiToPath(paths.TrubLib()), file);
+    EXPECT_EQ(platform::AnsiToPath(paths.PribLib()), file);
 
-    // The user's hive cannot be created: nothing is written and nothing is said.
-    platform::WriteFileSafely(temp.Path() / "file", "", platform::Backup::None);
-    env.Set("CATALIB_HKCU_DIR", (temp.Path() / "file" / "hkcu").c_str());
-    TPaths::GetInstance()->SetPribLib("/a.libx");
-    EXPECT_NO_THROW(TPaths::FreeInstance());
-    EXPECT_TRUE(dialogs.messages.empty());
-
-    // A path the registry cannot hold fails while writing: the failure is shown.
-    env.Set("CATALIB_HKCU_DIR", (temp.Path() / "hkcu").c_str());
-    TPaths::GetInstance()->SetPribLib("/bad\xFF.libx");
-    EXPECT_NO_THROW(TPaths::FreeInstance());
-    EXPECT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(TPaths::GetInstance(), nullptr);
-    platform::SetDialogs(std::move(previous));
+    paths.SetPribLib(paths.PribLib());
+    TPaths::FreeInstance();
+    EXPECT_EQ(ReadValue(HKCU, u"PriborLibName"), file.u16string());
+    EXPECT_EQ(ReadValue(HKCU, u"TrubLib"), file.u16string());
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#include "platform/filemove.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::error_code MoveFileTo(const std::filesystem::path& from, const std::filesystem::path& to,
+                           IfTargetExists ifExists) {
+    const bool moved = ifExists == IfTargetExists::Replace
+                           ? MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+                           : MoveFileW(from.c_str(), to.c_str());
+    if (moved) return {};
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+// On Linux the user's hive can be made unwritable and a path can be text that UTF-16 cannot hold.
+#include "catalog/paths.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "tests/platform/usersandbox.h"
+
+#include <gtest/gtest.h>
+
+using catalog::TPaths;
+
+namespace {
+
+TEST(PathsSave, FailureNeitherRaisesNorLeavesTheObjectBehind) {
+    testenv::UserSandbox sandbox;
+    testenv::ScopedEnv env;
+    auto previous = platform::SetDialogs(std::make_unique<platform::ScriptedDialogs>());
+    auto& dialogs = static_cast<platform::ScriptedDialogs&>(platform::CurrentDialogs());
+
+    // The user's hive cannot be created: nothing is written and nothing is said.
+    platform::WriteFileSafely(sandbox.Temp() / "file", "", platform::Backup::None);
+    env.Set("CATALIB_HKCU_DIR", (sandbox.Temp() / "file" / "hkcu").c_str());
+    TPaths::GetInstance()->SetPribLib("/a.libx");
+    EXPECT_NO_THROW(TPaths::FreeInstance());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A path the registry cannot hold fails while writing: the failure is shown.
+    env.Set("CATALIB_HKCU_DIR", (sandbox.Temp() / "hkcu").c_str());
+    TPaths::GetInstance()->SetPribLib("/bad\xFF.libx");
+    EXPECT_NO_THROW(TPaths::FreeInstance());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(TPaths::GetInstance(), nullptr);
+    platform::SetDialogs(std::move(previous));
+    TPaths::FreeInstance();
+}
+
+} // namespace
