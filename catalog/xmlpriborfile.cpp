@@ -10,9 +10,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -130,20 +132,20 @@ void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& a
 }
 
 // A number with the comma or the point as decimal separator (the point is in force while reading).
-// Infinities and NaN are read back as the writer writes them.
 double ReadNumber(const char* aName, std::string_view aText) {
+    std::string withPoint(aText);
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
     double value = 0;
-    if (aText.find(',') == std::string_view::npos) {
-        if (platform::TryStrToFloat(aText, value)) return value;
-    } else {
-        std::string withPoint(aText);
-        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-        if (platform::TryStrToFloat(withPoint, value)) return value;
-    }
-    if (platform::SameText1251(aText, "NAN")) return std::nan("");
-    if (platform::SameText1251(aText, "INF")) return HUGE_VAL;
-    if (platform::SameText1251(aText, "-INF")) return -HUGE_VAL;
-    BadValue(aName, aText, "число");
+    if (platform::TryStrToFloat(withPoint, value)) return value;
+    // What the writer makes of values out of the ordinary must read back: NaN, infinities, and
+    // the extremes of the double range, which 15 digits round to just beyond it.
+    long double wide = 0;
+    const char* end = withPoint.data() + withPoint.size();
+    const auto [stop, error] = std::from_chars(withPoint.data(), end, wide);
+    if (error != std::errc{} || stop != end) BadValue(aName, aText, "число");
+    if (std::isnan(wide) || std::isinf(wide)) return static_cast<double>(wide);
+    constexpr long double kLargest = std::numeric_limits<double>::max();
+    return static_cast<double>(std::clamp(wide, -kLargest, kLargest));
 }
 
 std::int32_t ReadInteger(const char* aName, std::string_view aText) {

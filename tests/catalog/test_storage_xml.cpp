@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace storagetest {
 namespace {
@@ -127,12 +128,16 @@ TEST_F(StorageTest, NonFiniteNumbersComeBack) {
     const auto saved = TPriborLib::NewInstance();
     TPriborClass& pribor = *saved->Add();
     pribor.SetA(std::nan(""));
+    pribor.SetG(-std::numeric_limits<double>::max());
+    pribor.Setbeta1(std::numeric_limits<double>::denorm_min());
     pribor.N().Vniz = -HUGE_VAL;
     AddRow(pribor, "r", HUGE_VAL, 1);
     saved->Save(File("Pribor.libx"));
     const auto read = TPriborLib::NewInstance();
     read->Open(File("Pribor.libx"));
     EXPECT_TRUE(std::isnan(read->Items()[0]->A()));
+    EXPECT_EQ(read->Items()[0]->G(), -std::numeric_limits<double>::max());
+    EXPECT_EQ(read->Items()[0]->beta1(), std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(read->Items()[0]->N().Vniz, -HUGE_VAL);
     EXPECT_EQ(read->Items()[0]->Items()[0]->Kwt(), HUGE_VAL);
 }
