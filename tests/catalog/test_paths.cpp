@@ -223,9 +223,10 @@ TEST_F(PathsTest, ValueOfAnotherTypeRaisesAndLeavesNoObject) {
 }
 
 // The registry's UTF-16 becomes the ANSI text, which names the file again: a path through another
-// conversion would name no file and the search would go on to the defaults.
+// conversion would name no file and the search would go on to the defaults. The characters are in
+// every Windows code page from 1250 to 1252.
 TEST_F(PathsTest, PathsBeyondAsciiNameTheirFiles) {
-    const fs::path file = sandbox.Temp() / u8"\u20AC \u00C0.lib";
+    const fs::path file = sandbox.Temp() / u8"\u20AC \u00AB\u00A7\u00BB.lib";
     platform::WriteFileSafely(file, "x", platform::Backup::None);
     platform::OpenKeyForWriting(HKCU, kKey)->WriteString(u"TrubLibName", file.u16string());
     platform::OpenKeyForWriting(HKLM, kKey)->WriteString(u"PriborLibName", file.u16string());
