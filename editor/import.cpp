@@ -1,5 +1,6 @@
 #include "editor/import.h"
 
+#include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/numformat.h"
 
@@ -108,8 +109,8 @@ TImport::TImport(catalog::TPriborLib* AData, TFormFactory aNewForm)
 void TImport::ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar) {
     const THideProgress hideProgress(aProgressBar);
     const std::unique_ptr<TImportForm> form = fNewForm();
-    form->List = ReadImportTable(aFileName);
-    const std::filesystem::path maskFile = aFileName + ".ini";
+    form->List = ReadImportTable(platform::AnsiToPath(aFileName));
+    const std::filesystem::path maskFile = platform::AnsiToPath(aFileName + ".ini");
     form->Maska.LoadFromFile(maskFile);
     try {
         form->LoadData();

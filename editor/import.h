@@ -48,7 +48,7 @@ public:
     // Reads the table, loads its mask (aFileName + ".ini"), shows the dialog and, when it closes
     // with OK, imports the rows; the mask is written back however the dialog closed, also when the
     // import fails. A table that cannot be read raises platform::FileError naming it and leaves
-    // the mask file alone. aFileName is a native path; aProgressBar may be null.
+    // the mask file alone. aFileName is in the ANSI code page; aProgressBar may be null.
     void ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar);
 
     // Appends the device types and sizes the rows describe, in row order; never runs Update.
