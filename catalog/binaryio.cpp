@@ -24,7 +24,7 @@ template <class U> void WriteLittleEndian(std::string& bytes, U value) {
 } // namespace
 
 void BinaryReader::Seek(std::size_t offset) {
-    if (offset > fBytes.size()) Fail("файл короче " + std::to_string(offset) + " байт");
+    if (offset > fBytes.size()) throw CatalogError("файл короче " + std::to_string(offset) + " байт");
     fPosition = offset;
 }
 
