@@ -2,6 +2,7 @@
 
 #include "platform/filemove.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -27,30 +28,40 @@ fs::path TemporaryBeside(const fs::path& path) {
 
 } // namespace
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(Describe(path, "Cannot open file"));
+namespace {
+
+// Opens a file for reading; a folder opens on some systems but cannot be read, so it is refused.
+std::ifstream OpenForReading(const fs::path& path) {
+    std::error_code ec;
+    std::ifstream in;
+    if (!fs::is_directory(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open()) throw FileError(Describe(path, "Cannot open file"));
+    return in;
+}
+
+// Reads up to maxBytes, in pieces, so that only what the file really holds is ever allocated.
+std::string ReadUpTo(const fs::path& path, std::size_t maxBytes) {
+    std::ifstream in = OpenForReading(path);
     std::string bytes;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.seekg(0, std::ios::beg);
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    constexpr std::size_t kPiece = 1 << 20;
+    while (bytes.size() < maxBytes && in) {
+        const std::size_t old = bytes.size();
+        bytes.resize(old + std::min(kPiece, maxBytes - old));
+        in.read(bytes.data() + old, static_cast<std::streamsize>(bytes.size() - old));
+        bytes.resize(old + static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) throw FileError(Describe(path, "Cannot read file"));
     return bytes;
 }
 
+} // namespace
+
+std::string ReadWholeFile(const fs::path& path) {
+    return ReadUpTo(path, std::string().max_size());
+}
+
 std::string ReadFileHead(const fs::path& path, std::size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(Describe(path, "Cannot open file"));
-    std::string bytes(maxBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(maxBytes));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw FileError(Describe(path, "Cannot read file"));
-    return bytes;
+    return ReadUpTo(path, maxBytes);
 }
 
 void WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {

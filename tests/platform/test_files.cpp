@@ -63,6 +63,11 @@ TEST_F(FilesTest, ReadsAreBoundedByTheFile) {
     EXPECT_EQ(ReadFileHead(file, 4), "0123");
     EXPECT_EQ(ReadFileHead(file, 51), "0123456789");
     EXPECT_THROW(ReadWholeFile(dir / "absent"), FileError);
+    EXPECT_THROW(ReadWholeFile(dir), FileError) << "a folder is no file";
+    EXPECT_THROW(ReadFileHead(dir, 51), FileError);
+    const std::string big(3 << 20, 'x'); // more than one piece
+    WriteFileSafely(file, big, Backup::None);
+    EXPECT_EQ(ReadWholeFile(file), big);
 }
 
 } // namespace
