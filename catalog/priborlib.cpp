@@ -54,20 +54,6 @@ int TPriborLib::TPostav::Add(TPriborClass* aPriborClass) {
     return static_cast<int>(Items.size()) - 1;
 }
 
-TPriborClass* TPriborLib::TLookupList::Find(std::string_view aKey) const {
-    for (const auto& entry : fEntries)
-        if (platform::SameText1251(entry.Key, aKey)) return entry.Pribor;
-    return nullptr;
-}
-
-TPriborClass* TPriborLib::TLookupList::FindPrefix(std::string_view aPrefix) const {
-    for (const auto& entry : fEntries)
-        if (entry.Key.size() >= aPrefix.size() &&
-            platform::SameText1251(std::string_view(entry.Key).substr(0, aPrefix.size()), aPrefix))
-            return entry.Pribor;
-    return nullptr;
-}
-
 TPriborLib::TPriborLib(Key) : fItems(std::make_unique<TPriborClassList>()) {}
 
 TPriborLib::~TPriborLib() = default;
@@ -161,18 +147,16 @@ bool TPriborLib::Update() {
 }
 
 void TPriborLib::FillPriborTipNameList() {
-    auto& entries = fPriborTipNameList.fEntries;
-    entries.clear();
-    ForEachListed(*fItems, [&entries](TPriborClass& aPribor, const std::string& aSuffix) {
-        entries.push_back({TipNameKey(aPribor.Tip(), aPribor.NameP()) + aSuffix, &aPribor});
+    fPriborTipNameList.Clear();
+    ForEachListed(*fItems, [this](TPriborClass& aPribor, const std::string& aSuffix) {
+        fPriborTipNameList.Add(TipNameKey(aPribor.Tip(), aPribor.NameP()) + aSuffix, &aPribor);
     });
 }
 
 void TPriborLib::FillPriborNameList() {
-    auto& entries = fPriborNameList.fEntries;
-    entries.clear();
-    ForEachListed(*fItems, [&entries](TPriborClass& aPribor, const std::string& aSuffix) {
-        entries.push_back({platform::Trim1251(aPribor.NameP()) + aSuffix, &aPribor});
+    fPriborNameList.Clear();
+    ForEachListed(*fItems, [this](TPriborClass& aPribor, const std::string& aSuffix) {
+        fPriborNameList.Add(platform::Trim1251(aPribor.NameP()) + aSuffix, &aPribor);
     });
 }
 
@@ -198,9 +182,8 @@ void TPriborLib::Forget(const TPriborClass* aPriborClass) {
     const auto gone = [aPriborClass](const TPriborClass* pribor) {
         return aPriborClass == nullptr || pribor == aPriborClass;
     };
-    const auto goneEntry = [&gone](const TLookupList::Entry& entry) { return gone(entry.Pribor); };
-    std::erase_if(fPriborTipNameList.fEntries, goneEntry);
-    std::erase_if(fPriborNameList.fEntries, goneEntry);
+    fPriborTipNameList.RemoveIf(gone);
+    fPriborNameList.RemoveIf(gone);
     for (const auto& postav : fPriborPostavList)
         std::erase_if(postav->Items, gone);
 }
@@ -212,8 +195,12 @@ bool TPriborLib::Open(const std::filesystem::path& aFileName) {
     return Update();
 }
 
-void TPriborLib::Save(const std::filesystem::path& aFileName) { TStoragePriborLib(*this).Save(aFileName); }
+void TPriborLib::Save(const std::filesystem::path& aFileName) {
+    TStoragePriborLib(*this).Save(aFileName);
+}
 
-void TPriborLib::SaveOld(const std::filesystem::path& aFileName) { TStoragePriborLib(*this).SaveOld(aFileName); }
+void TPriborLib::SaveOld(const std::filesystem::path& aFileName) {
+    TStoragePriborLib(*this).SaveOld(aFileName);
+}
 
 } // namespace catalog

@@ -2,6 +2,7 @@
 // derived from the types by Update (two lookup lists and the supplier groups).
 #pragma once
 
+#include "catalog/keylist.h"
 #include "catalog/priborclass.h"
 
 #include <cstdint>
@@ -26,25 +27,8 @@ public:
         int Add(TPriborClass* aPriborClass);
     };
 
-    // Text keys with the type each stands for, in the order Update added them; unsorted, keys
-    // may repeat, owns nothing.
-    class TLookupList {
-    public:
-        struct Entry {
-            std::string Key;
-            TPriborClass* Pribor;
-        };
-        const std::vector<Entry>& Entries() const { return fEntries; }
-        bool Empty() const { return fEntries.empty(); }
-        // The type of the first entry whose key equals aKey without regard to case, or null.
-        TPriborClass* Find(std::string_view aKey) const;
-        // The type of the first entry whose key begins with aPrefix without regard to case.
-        TPriborClass* FindPrefix(std::string_view aPrefix) const;
-
-    private:
-        friend class TPriborLib;
-        std::vector<Entry> fEntries;
-    };
+    // Text keys with the type each stands for, in the order Update added them.
+    using TLookupList = TKeyList<TPriborClass>;
 
     using TPostavList = std::vector<std::unique_ptr<TPostav>>;
 

@@ -1,7 +1,7 @@
 // The pipe catalog in memory: pipe types with their sizes, and the lists derived from them.
 #pragma once
 
-#include "platform/cp1251.h"
+#include "catalog/keylist.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,29 +10,6 @@
 #include <vector>
 
 namespace catalog {
-
-// Text keys each with the object it stands for, in the order appended; unsorted, keys may repeat,
-// owns nothing.
-template <class T> class TKeyList {
-public:
-    struct Entry {
-        std::string Key;
-        T* Object;
-    };
-
-    const std::vector<Entry>& Entries() const { return fEntries; }
-    void Clear() { fEntries.clear(); }
-    void Add(std::string aKey, T* aObject) { fEntries.push_back({std::move(aKey), aObject}); }
-    // The object of the first entry whose key equals aKey without regard to case, or null.
-    T* Find(std::string_view aKey) const {
-        for (const Entry& entry : fEntries)
-            if (platform::SameText1251(entry.Key, aKey)) return entry.Object;
-        return nullptr;
-    }
-
-private:
-    std::vector<Entry> fEntries;
-};
 
 // One size of a pipe type.
 class TTrubStr {

@@ -156,7 +156,7 @@ TEST_F(PriborLibTest, UpdateBuildsTheLookupKeys) {
         EXPECT_EQ(Keys(lib->PriborNameList()), c.nameKeys);
         for (const auto* list : {&lib->PriborTipNameList(), &lib->PriborNameList()})
             for (const auto& entry : list->Entries())
-                EXPECT_EQ(entry.Pribor, pribor);
+                EXPECT_EQ(entry.Object, pribor);
         // Every type stands in its supplier group, listed or not.
         EXPECT_EQ(GroupedTypes(), std::vector<TPriborClass*>{lib->Items().front().get()});
     }
