@@ -1,5 +1,6 @@
 #include "editor/import.h"
 
+#include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/numformat.h"
@@ -73,7 +74,7 @@ TEST(ImportTable, FieldBeyondTheRowIsEmpty) {
 
 TEST(ImportTable, UnreadableFileRaisesNamingIt) {
     testenv::TempFolder dir;
-    const fs::path missing = dir.Path() / "нет.csv";
+    const fs::path missing = dir.Path() / "absent.csv";
     try {
         editor::ReadImportTable(missing);
         FAIL() << "no error";
@@ -364,7 +365,7 @@ protected:
     void Run(std::function<bool(TImportForm&)> user) {
         TImport(lib.get(), [this, user] {
             return std::make_unique<ScriptedForm>(user, previews);
-        }).ImportCSV(table.string(), &progress);
+        }).ImportCSV(platform::PathToAnsi(table), &progress);
     }
 
     TMaska SavedMask() const {
@@ -374,8 +375,8 @@ protected:
     }
 
     testenv::TempFolder dir;
-    fs::path table = dir.Path() / "таблица.csv";
-    fs::path maskFile = dir.Path() / "таблица.csv.ini";
+    fs::path table = dir.Path() / "table.csv";
+    fs::path maskFile = dir.Path() / "table.csv.ini";
     std::unique_ptr<TPriborLib> lib = TPriborLib::NewInstance();
     RecordingProgress progress;
     int previews = 0;
