@@ -123,7 +123,7 @@ std::string ValueText(const PropertyValue& aValue, PropertyKind aKind, std::stri
 }
 
 void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& aText) {
-    aNode.append_attribute(aName).set_value(aText.c_str());
+    aNode.append_attribute(aName).set_value(aText.data(), aText.size());
 }
 
 [[noreturn]] void BadValue(const char* aName, std::string_view aText, const char* aKind) {
@@ -157,8 +157,9 @@ std::int32_t ReadInteger(const char* aName, std::string_view aText) {
 
 // "true" or "false" in any case, or a number that is true unless 0.
 bool ReadBoolean(const char* aName, std::string_view aText) {
-    if (platform::SameText1251(aText, "true")) return true;
-    if (platform::SameText1251(aText, "false")) return false;
+    // Looked for as written first: the case-blind comparison costs more.
+    if (aText == "true" || platform::SameText1251(aText, "true")) return true;
+    if (aText == "false" || platform::SameText1251(aText, "false")) return false;
     double value = 0;
     try {
         value = ReadNumber(aName, aText);
@@ -168,10 +169,16 @@ bool ReadBoolean(const char* aName, std::string_view aText) {
     return value != 0;
 }
 
+// 1251 text of an attribute; ASCII, the usual case, reads the same in both encodings.
+std::string ReadText(std::string_view aText) {
+    const bool ascii = std::all_of(aText.begin(), aText.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii ? std::string(aText) : Utf8ToCp1251(aText);
+}
+
 PropertyValue ReadValue(const char* aName, std::string_view aText, PropertyKind aKind) {
     switch (aKind) {
     case PropertyKind::Text:
-        return Utf8ToCp1251(aText);
+        return ReadText(aText);
     case PropertyKind::Integer:
     case PropertyKind::Byte: // the property keeps the low 8 bits
         return ReadInteger(aName, aText);
@@ -191,20 +198,21 @@ class AttributeFinder {
 public:
     explicit AttributeFinder(const pugi::xml_node& aNode) : fNode(aNode), fNext(aNode.first_attribute()) {}
 
-    pugi::xml_attribute Find(const char* aName) {
+    // The attribute's text, or null when it is missing.
+    const char* Find(const char* aName) {
         for (pugi::xml_attribute a = fNext; a; a = a.next_attribute())
-            if (Found(a, aName)) return a;
+            if (Found(a, aName)) return a.value();
         for (pugi::xml_attribute a = fNode.first_attribute(); a != fNext; a = a.next_attribute())
-            if (Found(a, aName)) return a;
-        return {};
+            if (Found(a, aName)) return a.value();
+        return nullptr;
     }
 
     // The attribute's text; raises when it is missing.
     const char* Required(const char* aName) {
-        const pugi::xml_attribute attribute = Find(aName);
-        if (!attribute)
+        const char* text = Find(aName);
+        if (text == nullptr)
             throw CatalogError("у элемента " + std::string(fNode.name()) + " нет атрибута " + aName);
-        return attribute.value();
+        return text;
     }
 
 private:
@@ -277,8 +285,8 @@ void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
         timeChange = 0;
     FData->SetTimeChange(timeChange);
     if (const pugi::xml_attribute author = priborLib.attribute(kAuthor))
-        FData->SetAuthor(Utf8ToCp1251(author.value()));
-    FData->SetKomentary(Utf8ToCp1251(priborLib.attribute(kKomentar).value()));
+        FData->SetAuthor(ReadText(author.value()));
+    FData->SetKomentary(ReadText(priborLib.attribute(kKomentar).value()));
 
     for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling())
         if (item.type() == pugi::node_element) LoadXmlPriborClass(item);
@@ -293,8 +301,8 @@ void TStoragePriborLib::LoadXmlPriborClass(const pugi::xml_node& aNode) {
             (pribor.*attribute.triple)().*attribute.field = ReadNumber(name, finder.Required(name));
         } else if (attribute.required) {
             attribute.property->set(pribor, ReadValue(name, finder.Required(name), attribute.property->kind));
-        } else if (const pugi::xml_attribute present = finder.Find(name)) {
-            attribute.property->set(pribor, ReadValue(name, present.value(), attribute.property->kind));
+        } else if (const char* present = finder.Find(name)) {
+            attribute.property->set(pribor, ReadValue(name, present, attribute.property->kind));
         }
     }
     for (pugi::xml_node row = aNode.first_child(); row; row = row.next_sibling())

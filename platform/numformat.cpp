@@ -1,11 +1,14 @@
 #include "platform/numformat.h"
 
+#include "platform/decimaldigits.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -82,12 +85,20 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A finite double as its exact decimal digits: value = 0.d1d2d3... x 10^point.
+// 10^0 to 10^22: the powers of ten a double holds exactly.
+constexpr auto kPowersOfTen = [] {
+    std::array<double, 23> powers{1};
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+// A finite double as decimal digits: value = 0.d1d2d3... x 10^point.
 class DecimalDigits {
 public:
-    explicit DecimalDigits(double value) {
-        // The lowest bit of the significand sits 53 binary places below the highest, so that many
-        // decimals (at most 1074, for the smallest subnormal) write the value exactly.
+    // The exact value. The lowest bit of the significand sits 53 binary places below the highest,
+    // so that many decimals (at most 1074, for the smallest subnormal) write it exactly.
+    static DecimalDigits Exact(double value) {
         int exponent = 0;
         std::frexp(value, &exponent);
         const int decimals = std::clamp(53 - exponent, 0, 1074);
@@ -95,17 +106,16 @@ public:
         const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                        std::chars_format::fixed, decimals)
                              .ptr;
-        std::string_view text(buffer.data(), end - buffer.data());
-        negative_ = text.starts_with('-');
-        if (negative_) text.remove_prefix(1);
-        const std::size_t dot = text.find('.');
-        const std::string_view whole = text.substr(0, dot);
-        digits_ = whole;
-        if (dot != std::string_view::npos) digits_ += text.substr(dot + 1);
-        const std::size_t leadingZeros = std::min(digits_.find_first_not_of('0'), digits_.size());
-        digits_.erase(0, leadingZeros);
-        point_ = static_cast<int>(whole.size()) - static_cast<int>(leadingZeros);
-        TrimZeros();
+        return DecimalDigits({buffer.data(), end});
+    }
+
+    // The fewest digits that read back as the value.
+    static DecimalDigits Shortest(double value) {
+        std::array<char, 32> buffer; // sign, 17 digits, point, "e-308"
+        const auto end =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific)
+                .ptr;
+        return DecimalDigits({buffer.data(), end});
     }
 
     // Keeps the first `count` digits, rounding halves away from zero.
@@ -117,7 +127,7 @@ public:
             while (!digits_.empty() && digits_.back() == '9')
                 digits_.pop_back();
             if (digits_.empty()) {
-                digits_ = "1";
+                digits_.push_back('1');
                 ++point_;
             } else {
                 ++digits_.back();
@@ -147,6 +157,27 @@ public:
     }
 
 private:
+    // From the text to_chars writes: [-]digits[.digits][e(+|-)digits].
+    explicit DecimalDigits(std::string_view text) {
+        negative_ = text.starts_with('-');
+        if (negative_) text.remove_prefix(1);
+        int exponent = 0;
+        if (const std::size_t e = text.find('e'); e != std::string_view::npos) {
+            std::string_view power = text.substr(e + 1);
+            if (power.starts_with('+')) power.remove_prefix(1);
+            std::from_chars(power.data(), power.data() + power.size(), exponent);
+            text = text.substr(0, e);
+        }
+        const std::size_t dot = text.find('.');
+        const std::string_view whole = text.substr(0, dot);
+        digits_ = whole;
+        if (dot != std::string_view::npos) digits_ += text.substr(dot + 1);
+        const std::size_t leadingZeros = std::min(digits_.find_first_not_of('0'), digits_.size());
+        digits_.erase(0, leadingZeros);
+        point_ = static_cast<int>(whole.size()) - static_cast<int>(leadingZeros) + exponent;
+        TrimZeros();
+    }
+
     // Drops trailing zeros; zero itself keeps no digits and its point at 0.
     void TrimZeros() {
         while (!digits_.empty() && digits_.back() == '0')
@@ -167,22 +198,71 @@ std::string NonFiniteText(double value) {
 // A pattern of the form 0[0...][.0...#...].
 struct FloatPattern {
     explicit FloatPattern(std::string_view pattern) {
-        const std::size_t point = pattern.find('.');
-        const std::string_view whole = pattern.substr(0, point);
-        const std::string_view fraction = point == std::string_view::npos ? "" : pattern.substr(point + 1);
-        const std::size_t optional = std::min(fraction.find('#'), fraction.size());
-        const bool valid = !whole.empty() && whole.find_first_not_of('0') == std::string_view::npos &&
-                           fraction.find_first_not_of('0') >= optional &&
-                           fraction.find_first_not_of('#', optional) == std::string_view::npos;
-        if (!valid) throw std::invalid_argument("unsupported number pattern " + std::string(pattern));
-        wholeDigits = static_cast<int>(whole.size());
-        requiredDecimals = static_cast<int>(optional);
-        decimals = static_cast<int>(fraction.size());
+        std::size_t i = 0;
+        const auto count = [&](char c) {
+            const std::size_t start = i;
+            while (i < pattern.size() && pattern[i] == c)
+                ++i;
+            return static_cast<int>(i - start);
+        };
+        wholeDigits = count('0');
+        if (i < pattern.size() && pattern[i] == '.') {
+            ++i;
+            requiredDecimals = count('0');
+            decimals = requiredDecimals + count('#');
+        }
+        if (wholeDigits == 0 || i != pattern.size())
+            throw std::invalid_argument("unsupported number pattern " + std::string(pattern));
     }
-    int wholeDigits;
-    int requiredDecimals;
-    int decimals;
+    int wholeDigits = 0;
+    int requiredDecimals = 0;
+    int decimals = 0;
 };
+
+using detail::Expansion;
+
+// Whether the shortest digits (at most 15) lie exactly halfway between two steps of `decimals`
+// places and the value is not below them, so that both round up. Scaled by 10^places the digits
+// are a whole number H and the value's product P lies within a factor of two of it: P - H is exact,
+// and so is the rounding error of P, which fma gives; their sum has the sign of value - digits.
+bool HalfwayAndNotBelow(double value, const DecimalDigits& shortest, int decimals) {
+    const int places = decimals + 1;
+    if (shortest.Size() > 15 || shortest.Size() != shortest.Point() + places ||
+        shortest.Digits().back() != '5')
+        return false;
+    std::uint64_t whole = 0;
+    for (char digit : shortest.Digits())
+        whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+    const double halfway = static_cast<double>(whole);
+    const double magnitude = std::abs(value);
+    const double product = magnitude * kPowersOfTen[places];
+    return (product - halfway) + std::fma(magnitude, kPowersOfTen[places], -product) >= 0;
+}
+
+// The digits FormatFloat rounds to `decimals` places. Below 1e9 the exact value lies within half
+// an ulp (< 6e-8) of the shortest digits, under a tenth of a step of six decimals: unless the first
+// digit rounded off is 4 or 5, no half step lies between them and both round alike. Digits exactly
+// halfway are compared with the value itself.
+DecimalDigits FixedDigits(double value, int decimals, Expansion expansion) {
+    if (expansion == Expansion::Shortcut && std::abs(value) < 1e9 && decimals <= 6) {
+        DecimalDigits shortest = DecimalDigits::Shortest(value);
+        const char roundedOff = shortest.DigitAt(shortest.Point() + decimals);
+        if ((roundedOff != '4' && roundedOff != '5') || HalfwayAndNotBelow(value, shortest, decimals))
+            return shortest;
+    }
+    return DecimalDigits::Exact(value);
+}
+
+// The digits FloatToStr rounds to 15 significant ones. A normal value lies within 2^-53 of itself
+// of its shortest digits, under half a step (5e-16 of it) of 15 digits: at most 15 of them need no
+// rounding, and the exact value rounds to them.
+DecimalDigits GeneralDigits(double value, Expansion expansion) {
+    if (expansion == Expansion::Shortcut && (value == 0 || std::isnormal(value))) {
+        DecimalDigits shortest = DecimalDigits::Shortest(value);
+        if (shortest.Size() <= 15) return shortest;
+    }
+    return DecimalDigits::Exact(value);
+}
 
 // Day 0 of the date numbers.
 constexpr std::chrono::sys_days kDayZero{std::chrono::year{1899} / 12 / 30};
@@ -234,18 +314,18 @@ void SetDateSeparator(char separator) {
     DateSettingsInForce().separator.store(separator);
 }
 
-std::string FormatFloat(std::string_view pattern, double value) {
+std::string detail::FormatFloat(std::string_view pattern, double value, Expansion expansion) {
     const FloatPattern format(pattern);
     if (!std::isfinite(value)) return NonFiniteText(value);
-    DecimalDigits digits(value);
+    DecimalDigits digits = FixedDigits(value, format.decimals, expansion);
     digits.RoundTo(digits.Point() + format.decimals);
     const int decimals = std::clamp(digits.Size() - digits.Point(), format.requiredDecimals, format.decimals);
     return digits.Fixed(format.wholeDigits, decimals, DecimalSeparator());
 }
 
-std::string FloatToStr(double value) {
+std::string detail::FloatToStr(double value, Expansion expansion) {
     if (!std::isfinite(value)) return NonFiniteText(value);
-    DecimalDigits digits(value);
+    DecimalDigits digits = GeneralDigits(value, expansion);
     digits.RoundTo(15);
     if (digits.IsZero()) return "0";
     const char separator = DecimalSeparator();
@@ -258,42 +338,86 @@ std::string FloatToStr(double value) {
     return digits.Fixed(1, std::max(0, digits.Size() - digits.Point()), separator);
 }
 
+std::string FormatFloat(std::string_view pattern, double value) {
+    return detail::FormatFloat(pattern, value, Expansion::Shortcut);
+}
+
+std::string FloatToStr(double value) {
+    return detail::FloatToStr(value, Expansion::Shortcut);
+}
+
 bool TryStrToFloat(std::string_view text, double& value) {
-    // Checked here by the strict grammar, then handed to from_chars with a point.
+    // Checked by the strict grammar while the digits are gathered as a whole number and a power of
+    // ten; the whole number stops growing once beyond 2^53.
     const char separator = DecimalSeparator();
-    std::string plain;
-    plain.reserve(text.size());
+    constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
+    std::uint64_t whole = 0;
+    long long power = 0;
     std::size_t i = 0;
-    const auto takeDigits = [&] {
+    std::size_t separatorAt = std::string_view::npos;
+    const auto takeSign = [&] {
+        const bool negative = i < text.size() && text[i] == '-';
+        if (negative || (i < text.size() && text[i] == '+')) ++i;
+        return negative;
+    };
+    // Hands each digit of a run to `add`; returns how many there were.
+    const auto takeDigits = [&](auto add) {
         const std::size_t start = i;
-        while (i < text.size() && IsDigit(text[i]))
-            plain += text[i++];
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            add(text[i] - '0');
         return i - start;
     };
-    const auto takeSign = [&] {
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            if (text[i] == '-') plain += '-';
-            ++i;
-        }
+    const auto addToWhole = [&](int digit) {
+        if (whole <= kLargestExactWhole) whole = whole * 10 + digit;
     };
-    takeSign();
-    std::size_t mantissaDigits = takeDigits();
+    const bool negative = takeSign();
+    std::size_t mantissaDigits = takeDigits(addToWhole);
     if (i < text.size() && text[i] == separator) {
-        plain += '.';
-        ++i;
-        mantissaDigits += takeDigits();
+        separatorAt = i++;
+        mantissaDigits += takeDigits([&](int digit) {
+            addToWhole(digit);
+            --power;
+        });
     }
     if (mantissaDigits == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
         ++i;
-        takeSign();
-        if (takeDigits() == 0) return false;
+        const bool negativeExponent = takeSign();
+        long long exponent = 0; // held at 10^4, beyond every double's
+        if (takeDigits([&](int digit) { exponent = std::min(exponent * 10 + digit, 10000LL); }) == 0)
+            return false;
+        power += negativeExponent ? -exponent : exponent;
     }
     if (i != text.size()) return false;
+
+    if (whole <= kLargestExactWhole && power >= -22 && power <= 22) {
+        // Both the whole number and the power of ten are exact doubles, so one multiplication or
+        // division rounds correctly, as from_chars does.
+        const double scale = kPowersOfTen[power < 0 ? -power : power];
+        const double magnitude =
+            power < 0 ? static_cast<double>(whole) / scale : static_cast<double>(whole) * scale;
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    // Other numbers go to from_chars, written with a point and without plus signs. The copy is never
+    // longer than the text; numbers as they are written fit on the stack.
+    std::array<char, 64> onStack;
+    std::string onHeap;
+    char* plain = onStack.data();
+    if (text.size() > onStack.size()) {
+        onHeap.resize(text.size());
+        plain = onHeap.data();
+    }
+    std::size_t length = 0;
+    for (std::size_t j = 0; j < text.size(); ++j) {
+        if (j == separatorAt)
+            plain[length++] = '.';
+        else if (text[j] != '+')
+            plain[length++] = text[j];
+    }
     double parsed = 0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
-    if (error != std::errc{} || end != plain.data() + plain.size()) return false;
+    const auto [end, error] = std::from_chars(plain, plain + length, parsed);
+    if (error != std::errc{} || end != plain + length) return false;
     value = parsed;
     return true;
 }
@@ -326,16 +450,25 @@ bool TryStrToInt(std::string_view text, long long& value) {
 }
 
 double Today() {
-    // localtime_r is missing on Windows and localtime_s on Linux; the portable call shares one
-    // buffer, so readers take turns.
+    // localtime reads the time zone afresh on every call, too slow for every new type: the day is
+    // kept until the next local midnight, but at most an hour, so that a change of zone or of summer
+    // time shows within the hour. localtime_r is missing on Windows and localtime_s on Linux; the
+    // portable call shares one buffer, hence the lock.
     static std::mutex mutex;
+    static std::time_t validFrom = 0;
+    static std::time_t validUntil = 0;
+    static double today = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    {
-        const std::lock_guard lock(mutex);
-        local = *std::localtime(&now);
+    const std::lock_guard lock(mutex);
+    if (now < validFrom || now >= validUntil) {
+        const std::tm local = *std::localtime(&now);
+        constexpr int kSecondsPerDay = 24 * 60 * 60;
+        const int sinceMidnight = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+        today = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        validFrom = now;
+        validUntil = now + std::min(kSecondsPerDay - sinceMidnight, 60 * 60);
     }
-    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return today;
 }
 
 double EncodeDate(int year, int month, int day) {

@@ -1,14 +1,24 @@
 #include "platform/numformat.h"
 
+#include "platform/decimaldigits.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -99,6 +109,68 @@ TEST_F(NumFormatTest, FormatFloatWritesHugeValuesExactly) {
               "19299881250404026184124858368");
 }
 
+namespace {
+
+// Values where taking the shortest digits for the exact ones could go wrong: every magnitude,
+// subnormals, few decimals, binary fractions, and values on and beside halfway points.
+std::vector<double> ValuesToRound() {
+    std::mt19937_64 random(20240501);
+    std::vector<double> values;
+    const auto anySign = [&](double value) { values.push_back(random() % 2 ? value : -value); };
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> power(-9, 16);
+    for (int i = 0; i < 30000; ++i)
+        anySign(mantissa(random) * std::pow(10.0, power(random)));
+    for (int i = 0; i < 5000; ++i) {
+        anySign(std::bit_cast<double>(random()));       // any exponent, NaN and infinities included
+        anySign(std::bit_cast<double>(random() >> 12)); // subnormal
+        anySign(static_cast<double>(i) * DBL_TRUE_MIN); // subnormal with few digits
+    }
+    for (int k = 0; k < 20000; ++k) {
+        anySign(k / 1000.0);
+        anySign(static_cast<double>(random() % 1000000000000) / 1000);
+        anySign(static_cast<double>(random() % (std::uint64_t{1} << 33)) / 8);
+    }
+    // The doubles nearest to halfway points of 0 to 7 decimals, and their neighbours.
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+        const double twoSteps = 2 * std::pow(10.0, decimals);
+        for (int i = 0; i < 1500; ++i) {
+            const double half = (2 * static_cast<double>(random() % 1000000000) + 1) / twoSteps;
+            for (double value : {half, std::nextafter(half, 0.0), std::nextafter(half, kInf)})
+                anySign(value);
+        }
+    }
+    return values;
+}
+
+// The shortest text that reads back as the value.
+std::string RoundTrip(double value) {
+    std::array<char, 32> text;
+    return {text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr};
+}
+
+} // namespace
+
+TEST_F(NumFormatTest, TheShortcutWritesWhatTheExactExpansionWrites) {
+    using detail::Expansion;
+    const char* patterns[] = {"0", "0.#", "0.##", "0.000", "0.####", "00.0#", "0.000000", "0.0000000"};
+    std::vector<std::string> differences;
+    const auto compare = [&](std::string_view what, double value, const std::string& shortcut,
+                             const std::string& exact) {
+        if (shortcut != exact && differences.size() < 10)
+            differences.push_back(std::string(what) + " " + RoundTrip(value) + ": " + shortcut + " / " +
+                                  exact);
+    };
+    for (double value : ValuesToRound()) {
+        for (const char* pattern : patterns)
+            compare(pattern, value, detail::FormatFloat(pattern, value, Expansion::Shortcut),
+                    detail::FormatFloat(pattern, value, Expansion::Exact));
+        compare("general", value, detail::FloatToStr(value, Expansion::Shortcut),
+                detail::FloatToStr(value, Expansion::Exact));
+    }
+    EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences);
+}
+
 TEST_F(NumFormatTest, FormatFloatRejectsOtherPatterns) {
     for (const char* pattern : {"", ".0", "#", "0.#0", "#,##0.00", "0.0E+00", "0x"})
         EXPECT_THROW(FormatFloat(pattern, 1.0), std::invalid_argument) << pattern;
@@ -168,6 +240,47 @@ TEST_F(NumFormatTest, TryStrToFloat) {
         EXPECT_FALSE(TryStrToFloat(text, value)) << text;
         EXPECT_EQ(value, -99) << text; // untouched on failure
     }
+}
+
+TEST_F(NumFormatTest, TryStrToFloatReadsWhatFromCharsReads) {
+    // Numbers as formatting writes them, long and short, and digit strings of every length with the
+    // point anywhere and exponents around the range of exact powers of ten.
+    std::vector<std::string> texts;
+    for (double value : ValuesToRound()) {
+        if (!std::isfinite(value)) continue;
+        std::array<char, 400> text;
+        texts.push_back(RoundTrip(value));
+        for (const auto format : {std::chars_format::fixed, std::chars_format::scientific})
+            texts.emplace_back(text.data(),
+                               std::to_chars(text.data(), text.data() + text.size(), value, format, 20).ptr);
+    }
+    std::mt19937_64 random(7);
+    for (int n = 0; n < 100000; ++n) {
+        std::string text = random() % 2 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 25);
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 2) (text += 'e') += std::to_string(static_cast<int>(random() % 81) - 40);
+        texts.push_back(text);
+    }
+    std::vector<std::string> differences;
+    for (const std::string& text : texts) {
+        double expected = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool valid = error == std::errc{} && end == text.data() + text.size();
+        std::string withComma = text;
+        std::replace(withComma.begin(), withComma.end(), '.', ',');
+        double read = 0;
+        const bool readOk = TryStrToFloat(withComma, read);
+        if ((readOk != valid ||
+             std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(expected)) &&
+            differences.size() < 10)
+            differences.push_back(withComma);
+    }
+    EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences);
 }
 
 TEST_F(NumFormatTest, GeneralNumberTextsReadBack) {
