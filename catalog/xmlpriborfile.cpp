@@ -139,13 +139,18 @@ double ReadNumber(const char* aName, std::string_view aText) {
     if (platform::TryStrToFloat(withPoint, value)) return value;
     // What the writer makes of values out of the ordinary must read back: NaN, infinities, and
     // the extremes of the double range, which 15 digits round to just beyond it.
-    long double wide = 0;
     const char* end = withPoint.data() + withPoint.size();
-    const auto [stop, error] = std::from_chars(withPoint.data(), end, wide);
-    if (error != std::errc{} || stop != end) BadValue(aName, aText, "число");
-    if (std::isnan(wide) || std::isinf(wide)) return static_cast<double>(wide);
-    constexpr long double kLargest = std::numeric_limits<double>::max();
-    return static_cast<double>(std::clamp(wide, -kLargest, kLargest));
+    const auto [stop, error] = std::from_chars(withPoint.data(), end, value);
+    if (stop != end || (error != std::errc{} && error != std::errc::result_out_of_range))
+        BadValue(aName, aText, "число");
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the range: the largest double for a text with a non-negative exponent, else zero.
+        const std::size_t e = withPoint.find_first_of("eE");
+        const bool huge = e == std::string::npos || withPoint[e + 1] != '-';
+        value = huge ? std::numeric_limits<double>::max() : 0.0;
+        if (withPoint.front() == '-') value = -value;
+    }
+    return value;
 }
 
 std::int32_t ReadInteger(const char* aName, std::string_view aText) {
