@@ -72,27 +72,44 @@ const std::vector<TypeAttribute>& TypeAttributes() {
 }
 
 // One attribute of a row element: the property, the fixed pattern of its number (none for the
-// property kind's own form), and whether a sectional row holds it in watts.
+// property kind's own form), whether a sectional row holds it in watts, and its place when read.
 struct RowAttribute {
     std::string name;
     const Property<TPriborStr>* property;
     std::string_view pattern;
     bool watts;
+    int readOrder;
 };
 
 const std::vector<RowAttribute>& RowAttributes() {
     static const std::vector<RowAttribute> attributes = [] {
-        const std::tuple<std::string_view, std::string_view, bool> order[] = {
-            {"Glub", "0", false},     {"Mas", "0.#", false}, {"Kwt", "0.###", true}, {"Litr", "", false},
-            {"Name", "", false},      {"Dlina", "0", false}, {"Visota", "0", false}, {"Tip", "", false},
-            {"Prohodnoi", "", false}, {"Enabled", "", false}};
+        // Written with Tip before Prohodnoi, read with Prohodnoi before Tip: a row whose Tip
+        // cannot be read keeps the Prohodnoi read before it.
+        const std::tuple<std::string_view, std::string_view, bool, int> order[] = {
+            {"Glub", "0", false, 0},      {"Mas", "0.#", false, 1},     {"Kwt", "0.###", true, 2},
+            {"Litr", "", false, 3},       {"Name", "", false, 4},       {"Dlina", "0", false, 5},
+            {"Visota", "0", false, 6},    {"Tip", "", false, 8},        {"Prohodnoi", "", false, 7},
+            {"Enabled", "", false, 9}};
         std::vector<RowAttribute> list;
-        for (const auto& [name, pattern, watts] : order) {
+        for (const auto& [name, pattern, watts, readOrder] : order) {
             const Property<TPriborStr>* property = TPriborStr::Properties().Find(name);
             if (property == nullptr)
                 throw std::logic_error("TPriborStr has no property " + std::string(name));
-            list.push_back({std::string(name), property, pattern, watts});
+            list.push_back({std::string(name), property, pattern, watts, readOrder});
         }
+        return list;
+    }();
+    return attributes;
+}
+
+// The row attributes in the order they are read.
+const std::vector<const RowAttribute*>& RowAttributesRead() {
+    static const std::vector<const RowAttribute*> attributes = [] {
+        std::vector<const RowAttribute*> list;
+        for (const RowAttribute& attribute : RowAttributes())
+            list.push_back(&attribute);
+        std::sort(list.begin(), list.end(),
+                  [](const RowAttribute* a, const RowAttribute* b) { return a->readOrder < b->readOrder; });
         return list;
     }();
     return attributes;
@@ -317,9 +334,9 @@ void TStoragePriborLib::LoadXmlPriborClass(const pugi::xml_node& aNode) {
 void TStoragePriborLib::LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborClass& aPriborClass) {
     TPriborStr& row = *aPriborClass.Add(false);
     AttributeFinder finder(aNode);
-    for (const RowAttribute& attribute : RowAttributes()) {
-        const char* name = attribute.name.c_str();
-        attribute.property->set(row, ReadValue(name, finder.Required(name), attribute.property->kind));
+    for (const RowAttribute* attribute : RowAttributesRead()) {
+        const char* name = attribute->name.c_str();
+        attribute->property->set(row, ReadValue(name, finder.Required(name), attribute->property->kind));
     }
     if (row.Tip() == kSectionTip) row.SetKwt(row.Kwt() / kWattsPerKilowatt);
 }

@@ -299,6 +299,33 @@ TEST_F(StorageTest, DamagedXmlFilesRaiseClearErrors) {
     }
 }
 
+// A read that fails inside a row leaves the row with what was read before the failing attribute,
+// Prohodnoi being read before Tip.
+TEST_F(StorageTest, RowReadStopsAtTheFailingAttribute) {
+    const struct {
+        const char* what;
+        std::string tip, flags;
+        bool prohodnoi;
+        std::int32_t rowTip;
+    } cases[] = {
+        {"bad Tip after Prohodnoi", "x", R"(Prohodnoi="true" Enabled="true")", true, 0},
+        {"bad Prohodnoi before Tip", "2", R"(Prohodnoi="maybe" Enabled="true")", false, 0},
+        {"bad Enabled after both", "2", R"(Prohodnoi="true" Enabled="maybe")", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto lib = TPriborLib::NewInstance();
+        EXPECT_THROW(LoadBytes(*lib, Deflate(Document("", Row(c.tip, "1", c.flags)))), CatalogError);
+        ASSERT_EQ(lib->Items().size(), 1u);
+        ASSERT_EQ(lib->Items()[0]->Items().size(), 1u);
+        const TPriborStr& row = *lib->Items()[0]->Items()[0];
+        EXPECT_EQ(row.Name(), "r");
+        EXPECT_EQ(row.Visota(), 1);
+        EXPECT_EQ(row.Prohodnoi(), c.prohodnoi);
+        EXPECT_EQ(row.Tip(), c.rowTip);
+    }
+}
+
 TEST_F(StorageTest, EveryCutOfACompressedFileIsAnError) {
     const auto saved = SampleCatalog();
     saved->Save(File("Pribor.libx"));
