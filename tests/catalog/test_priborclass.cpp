@@ -333,8 +333,11 @@ TEST(PriborClass, CloneCopiesDataButNotStateOfTheSource) {
     source.SetVisible(false);
     source.DateCreate = 100;
     source.DateEditing = 200;
-    source.m().Vverx = 0.5;
-    source.ag().NizNiz = 2.5;
+    // A distinct value in every place of every triple, so a triple left out or copied into
+    // another shows.
+    double value = 10;
+    for (TNaprC* triple : {&source.N(), &source.m(), &source.c(), &source.p(), &source.ag()})
+        *triple = {value++, value++, value++};
     const auto& table = TPriborClass::Properties();
     int i = 0;
     for (const char* text : {"name", "NameP", "Postavka", "Koment", "Adress"})
@@ -364,8 +367,11 @@ TEST(PriborClass, CloneCopiesDataButNotStateOfTheSource) {
             EXPECT_EQ(property.get(*clone), property.get(source));
     }
     EXPECT_EQ(clone->Tip(), 9);
-    ExpectTriple(clone->m(), 0.0, 0.5, 0.0);
-    ExpectTriple(clone->ag(), 1.0, 1.0, 2.5);
+    ExpectTriple(clone->N(), 10, 11, 12);
+    ExpectTriple(clone->m(), 13, 14, 15);
+    ExpectTriple(clone->c(), 16, 17, 18);
+    ExpectTriple(clone->p(), 19, 20, 21);
+    ExpectTriple(clone->ag(), 22, 23, 24);
     EXPECT_NE(&clone->m(), &source.m());
     ASSERT_EQ(clone->Items().size(), 2u);
     for (std::size_t r = 0; r < 2; ++r) {
