@@ -142,7 +142,12 @@ TEST_F(TrubLibTest, CopyLeavesOutASupplierThatSaysNo) {
         row->SetGost("G" + std::to_string(dy));
         row->SetNMater(7);
         row->SetIspolz(dy == 20);
+        row->SetNarDy(dy + 0.5);
+        row->SetTolSten(dy + 0.25);
+        row->SetMassa(dy * 3.0);
         row->SetByhta(dy * 2.0);
+        row->SetDarm(dy * 4.0);
+        row->SetRachDy(dy * 5.0);
     }
     for (const auto& [post, kept] :
          {std::pair{"ООО нет поставщика", false}, std::pair{"ООО Нет", true}, std::pair{"Завод", true}}) {
@@ -162,7 +167,12 @@ TEST_F(TrubLibTest, CopyLeavesOutASupplierThatSaysNo) {
             EXPECT_EQ(b.Gost(), a.Gost());
             EXPECT_EQ(b.NMater(), 7) << "rows keep the number of their source";
             EXPECT_EQ(b.Ispolz(), a.Ispolz());
+            EXPECT_EQ(b.NarDy(), a.NarDy());
+            EXPECT_EQ(b.TolSten(), a.TolSten());
+            EXPECT_EQ(b.Massa(), a.Massa());
             EXPECT_EQ(b.Byhta(), a.Byhta());
+            EXPECT_EQ(b.Darm(), a.Darm());
+            EXPECT_EQ(b.RachDy(), a.RachDy());
         }
     }
     EXPECT_FALSE(lib.Copy(nullptr));
