@@ -112,6 +112,32 @@ TEST(FrmImport, EveryControlShowsItsMaskProperty) {
         EXPECT_EQ(Find<QWidget>(form, c.control)->property(c.qtProperty), c.shown) << c.control;
 }
 
+TEST(FrmImport, PickersAndNumberBoxesKeepTheirBounds) {
+    TfrmImport form;
+    const std::pair<const char*, int> pickers[] = {{"pbxNameTip", 10}, {"pbxNameP", 20},  {"pbxGlubina", 20},
+                                                   {"pbxDlina", 20},   {"pbxVisota", 20}, {"pbxKwt", 20},
+                                                   {"pbxLitr", 20},    {"pbxMassa", 20}};
+    for (const auto& [name, last] : pickers) {
+        auto* picker = Find<QComboBox>(form, name);
+        ASSERT_EQ(picker->count(), last + 1) << name;
+        for (int column = 0; column <= last; ++column)
+            EXPECT_EQ(picker->itemText(column), QString::number(column)) << name;
+    }
+    struct Box {
+        const char* name;
+        double max;
+        bool whole;
+    };
+    const Box boxes[] = {{"spnGlubina", 9999999, true}, {"spnVisota", 999999, true},  {"spnMassa", 999999, true},
+                         {"spnDlina", 999999, true},    {"spnLitr", 999999, false},   {"spnTeplosem", 999999, false}};
+    for (const Box& b : boxes) {
+        auto* box = Find<QDoubleSpinBox>(form, b.name);
+        EXPECT_EQ(box->minimum(), 0) << b.name;
+        EXPECT_EQ(box->maximum(), b.max) << b.name;
+        EXPECT_EQ(box->decimals() == 0, b.whole) << b.name;
+    }
+}
+
 TEST(FrmImport, FixedValueIsEditableOnlyWhileItsSwitchIsSet) {
     TfrmImport form;
     const std::pair<const char*, const char*> items[] = {
