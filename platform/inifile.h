@@ -27,7 +27,7 @@ public:
     // The key's value with blanks around it removed; aDefault when the file, the section or the
     // key is missing or the file cannot be read.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view aDefault) const;
-    // The value as a 32-bit decimal integer ("0x" or "$" for hexadecimal); aDefault when the key is
+    // The value as a 32-bit decimal integer ("0x" for hexadecimal); aDefault when the key is
     // missing, empty or not such a number.
     std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t aDefault) const;
     // The value read as an integer, non-zero meaning true; aDefault when it is not an integer.

@@ -45,7 +45,7 @@ bool TryStrToFloat(std::string_view text, double& value);
 // The same, raising ConvertError naming the text.
 double StrToFloat(std::string_view text);
 
-// Whole numbers: optional sign and decimal digits, or "0x"/"$" hexadecimal; false outside the range
+// Whole numbers: optional sign and decimal digits, or "0x" hexadecimal; false outside the range
 // of long long.
 bool TryStrToInt(std::string_view text, long long& value);
 

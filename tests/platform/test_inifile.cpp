@@ -76,10 +76,10 @@ TEST_F(IniFileTest, MissingFileGivesDefaults) {
 
 TEST_F(IniFileTest, IntegersAndSwitches) {
     Put("[S]\ndec=-42\nhex=0x1F\nspaced=  12  "
-        "\nword=abc\nempty=\nbig=99999999999\nyes=yes\nzero=0\nfive=5\n");
+        "\nword=abc\nempty=\nbig=99999999999\nyes=yes\nzero=0\nfive=5\ndollar=$1F\n");
     const std::pair<const char*, std::int32_t> cases[] = {{"dec", -42},   {"hex", 31},  {"spaced", 12},
                                                           {"word", 9},    {"empty", 9}, {"big", 9},
-                                                          {"missing", 9}, {"zero", 0}};
+                                                          {"missing", 9}, {"zero", 0},  {"dollar", 9}};
     for (const auto& [key, expected] : cases)
         EXPECT_EQ(ini.ReadInteger("S", key, 9), expected) << key;
     EXPECT_TRUE(ini.ReadBool("S", "yes", true));
