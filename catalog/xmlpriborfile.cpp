@@ -86,9 +86,9 @@ const std::vector<RowAttribute>& RowAttributes() {
         // Written with Tip before Prohodnoi, read with Prohodnoi before Tip: a row whose Tip
         // cannot be read keeps the Prohodnoi read before it.
         const std::tuple<std::string_view, std::string_view, bool, int> order[] = {
-            {"Glub", "0", false, 0},      {"Mas", "0.#", false, 1},     {"Kwt", "0.###", true, 2},
-            {"Litr", "", false, 3},       {"Name", "", false, 4},       {"Dlina", "0", false, 5},
-            {"Visota", "0", false, 6},    {"Tip", "", false, 8},        {"Prohodnoi", "", false, 7},
+            {"Glub", "0", false, 0},   {"Mas", "0.#", false, 1}, {"Kwt", "0.###", true, 2},
+            {"Litr", "", false, 3},    {"Name", "", false, 4},   {"Dlina", "0", false, 5},
+            {"Visota", "0", false, 6}, {"Tip", "", false, 8},    {"Prohodnoi", "", false, 7},
             {"Enabled", "", false, 9}};
         std::vector<RowAttribute> list;
         for (const auto& [name, pattern, watts, readOrder] : order) {
@@ -191,16 +191,10 @@ bool ReadBoolean(const char* aName, std::string_view aText) {
     return value != 0;
 }
 
-// 1251 text of an attribute; ASCII, the usual case, reads the same in both encodings.
-std::string ReadText(std::string_view aText) {
-    const bool ascii = std::all_of(aText.begin(), aText.end(), [](char c) { return (c & 0x80) == 0; });
-    return ascii ? std::string(aText) : Utf8ToCp1251(aText);
-}
-
 PropertyValue ReadValue(const char* aName, std::string_view aText, PropertyKind aKind) {
     switch (aKind) {
     case PropertyKind::Text:
-        return ReadText(aText);
+        return Utf8ToCp1251(aText);
     case PropertyKind::Integer:
     case PropertyKind::Byte: // the property keeps the low 8 bits
         return ReadInteger(aName, aText);
@@ -307,8 +301,8 @@ void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
         timeChange = 0;
     FData->SetTimeChange(timeChange);
     if (const pugi::xml_attribute author = priborLib.attribute(kAuthor))
-        FData->SetAuthor(ReadText(author.value()));
-    FData->SetKomentary(ReadText(priborLib.attribute(kKomentar).value()));
+        FData->SetAuthor(Utf8ToCp1251(author.value()));
+    FData->SetKomentary(Utf8ToCp1251(priborLib.attribute(kKomentar).value()));
 
     for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling())
         if (item.type() == pugi::node_element) LoadXmlPriborClass(item);

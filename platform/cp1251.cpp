@@ -180,8 +180,12 @@ std::string Cp1251ToUtf8(std::string_view text) {
 }
 
 std::string Utf8ToCp1251(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
+    // ASCII reads the same in both encodings: the ASCII start, usually the whole text, goes in one copy.
+    const std::size_t ascii =
+        std::find_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) - text.begin();
+    std::string result(text.substr(0, ascii));
+    text.remove_prefix(ascii);
+    result.reserve(result.size() + text.size());
     while (!text.empty()) {
         const Decoded decoded = DecodeUtf8(text);
         result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
