@@ -77,7 +77,7 @@ struct TPriborClassRec {
     double beta1 = 0;
     double beta2 = 0;
     double beta3 = 0;
-    TNapr N, m, c, p, ag;
+    TNaprC N, m, c, p, ag;
     std::uint8_t MatTrub = 0;
     std::uint8_t IzgTerm = 0;
     std::uint8_t TipTerm1Tr = 0;
@@ -98,8 +98,8 @@ struct TPriborClassRec {
             aWriter.Byte(value);
         for (double value : {A, DTm, G, beta1, beta2, beta3})
             aWriter.Float64(value);
-        for (const TNapr* napr : {&N, &m, &c, &p, &ag})
-            napr->Write(aWriter);
+        for (const TNaprC* napr : {&N, &m, &c, &p, &ag})
+            WriteNapr(aWriter, *napr);
         for (std::uint8_t value : {MatTrub, IzgTerm, TipTerm1Tr, TipTerm2Tr})
             aWriter.Byte(value);
         aWriter.Int32(DyPatrubka);
@@ -122,8 +122,8 @@ struct TPriborClassRec {
             *value = aReader.Byte();
         for (double* value : {&rec.A, &rec.DTm, &rec.G, &rec.beta1, &rec.beta2, &rec.beta3})
             *value = aReader.Float64();
-        for (TNapr* napr : {&rec.N, &rec.m, &rec.c, &rec.p, &rec.ag})
-            *napr = TNapr::Read(aReader);
+        for (TNaprC* napr : {&rec.N, &rec.m, &rec.c, &rec.p, &rec.ag})
+            *napr = ReadNapr(aReader);
         for (std::uint8_t* value : {&rec.MatTrub, &rec.IzgTerm, &rec.TipTerm1Tr, &rec.TipTerm2Tr})
             *value = aReader.Byte();
         rec.DyPatrubka = aReader.Int32();
@@ -218,10 +218,11 @@ TPriborClassRec TStoragePriborLib::PriborClassToRec(const TPriborClass& aPriborC
     rec.beta1 = aPriborClass.beta1();
     rec.beta2 = aPriborClass.beta2();
     rec.beta3 = aPriborClass.beta3();
-    for (auto [napr, naprC] : {std::pair{&rec.N, &aPriborClass.N()}, std::pair{&rec.m, &aPriborClass.m()},
-                               std::pair{&rec.c, &aPriborClass.c()}, std::pair{&rec.p, &aPriborClass.p()},
-                               std::pair{&rec.ag, &aPriborClass.ag()}})
-        *napr = {naprC->Vniz, naprC->Vverx, naprC->NizNiz};
+    rec.N = aPriborClass.N();
+    rec.m = aPriborClass.m();
+    rec.c = aPriborClass.c();
+    rec.p = aPriborClass.p();
+    rec.ag = aPriborClass.ag();
     rec.MatTrub = aPriborClass.MatTrub();
     rec.IzgTerm = aPriborClass.IzgTerm();
     rec.TipTerm1Tr = aPriborClass.TipTerm1Tr();
@@ -313,11 +314,11 @@ TPriborClass* TStoragePriborLib::PriborClassFromRec(const TPriborClassRec& aRec)
     pribor->SetKMSsek13_19(aRec.KMSsek13_19);
     pribor->SetKMSsek20(aRec.KMSsek20);
     pribor->SetAdress(aRec.Adress);
-    NaprFromRec(aRec.N, pribor->N());
-    NaprFromRec(aRec.m, pribor->m());
-    NaprFromRec(aRec.c, pribor->c());
-    NaprFromRec(aRec.p, pribor->p());
-    NaprFromRec(aRec.ag, pribor->ag());
+    pribor->N() = aRec.N;
+    pribor->m() = aRec.m;
+    pribor->c() = aRec.c;
+    pribor->p() = aRec.p;
+    pribor->ag() = aRec.ag;
     pribor->SetSekcPribor(pribor->Tip() == kSectionTip);
     return pribor;
 }

@@ -46,11 +46,11 @@ bool TStoragePriborLib::Open2009(std::string_view aBytes) {
         pribor->SetKMSsek14(aReader.Float64());
         pribor->SetKMSsek13_19(aReader.Float64());
         pribor->SetKMSsek20(aReader.Float64());
-        NaprFromRec(TNapr::Read(aReader), pribor->N());
-        NaprFromRec(TNapr::Read(aReader), pribor->m());
-        NaprFromRec(TNapr::Read(aReader), pribor->c());
-        NaprFromRec(TNapr::Read(aReader), pribor->p());
-        NaprFromRec(TNapr::Read(aReader), pribor->ag());
+        pribor->N() = ReadNapr(aReader);
+        pribor->m() = ReadNapr(aReader);
+        pribor->c() = ReadNapr(aReader);
+        pribor->p() = ReadNapr(aReader);
+        pribor->ag() = ReadNapr(aReader);
         pribor->SetDy(aReader.Int32());
         pribor->SetVisible(aReader.Int32() == 1);
         for (std::int32_t rows = aReader.Int32(), i = 0; i < rows; ++i) {

@@ -109,24 +109,18 @@ template <class T> bool TStorage<T>::GetCurrentUserName(std::string& CurrentUser
 
 template class TStorage<TPriborLib>;
 
-TNapr TNapr::Read(BinaryReader& aReader) {
-    TNapr napr;
+TNaprC ReadNapr(BinaryReader& aReader) {
+    TNaprC napr;
     napr.Vniz = aReader.Float64();
     napr.Vverx = aReader.Float64();
     napr.NizNiz = aReader.Float64();
     return napr;
 }
 
-void TNapr::Write(BinaryWriter& aWriter) const {
-    aWriter.Float64(Vniz);
-    aWriter.Float64(Vverx);
-    aWriter.Float64(NizNiz);
-}
-
-void TStoragePriborLib::NaprFromRec(const TNapr& aRec, TNaprC& aNaprC) {
-    aNaprC.Vniz = aRec.Vniz;
-    aNaprC.Vverx = aRec.Vverx;
-    aNaprC.NizNiz = aRec.NizNiz;
+void WriteNapr(BinaryWriter& aWriter, const TNaprC& aNapr) {
+    aWriter.Float64(aNapr.Vniz);
+    aWriter.Float64(aNapr.Vverx);
+    aWriter.Float64(aNapr.NizNiz);
 }
 
 double TStoragePriborLib::KwtFromRec(double aKwt) {

@@ -61,15 +61,9 @@ protected:
 
 extern template class TStorage<TPriborLib>;
 
-// One triple of coefficients as the binary layouts store it.
-struct TNapr {
-    double Vniz = 0;
-    double Vverx = 0;
-    double NizNiz = 0;
-
-    static TNapr Read(BinaryReader& aReader);
-    void Write(BinaryWriter& aWriter) const;
-};
+// One triple of coefficients as the binary layouts store it: three 8-byte floats.
+TNaprC ReadNapr(BinaryReader& aReader);
+void WriteNapr(BinaryWriter& aWriter, const TNaprC& aNapr);
 
 struct TPriborClassRec;
 struct TPriborRecNew;
@@ -107,7 +101,6 @@ private:
     static TPriborRecNew PriborStrToRec(const TPriborStr& aPriborStr);
     TPriborClass* PriborClassFromRec(const TPriborClassRec& aRec);
     static void PriborStrFromRec(const TPriborRecNew& aRec, TPriborClass& aPriborClass);
-    static void NaprFromRec(const TNapr& aRec, TNaprC& aNaprC);
     // The output of a row as the binary layouts store it: a value above 50 was stored in watts.
     static double KwtFromRec(double aKwt);
 
