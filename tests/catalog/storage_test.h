@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalog/catalogerror.h"
-#include "platform/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/files.h"
 #include "platform/numformat.h"
 #include "tests/catalog/storage_fixtures.h"

@@ -1,6 +1,6 @@
 // On Linux the user's hive can be made unwritable and a path can be text that UTF-16 cannot hold.
 #include "catalog/paths.h"
-#include "platform/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/files.h"
 #include "tests/platform/usersandbox.h"
 

@@ -1,7 +1,7 @@
 #include "catalog/priborlib.h"
 
 #include "platform/cp1251.h"
-#include "platform/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/numformat.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 

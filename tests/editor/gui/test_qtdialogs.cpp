@@ -1,4 +1,4 @@
-#include "editor/qtdialogs.h"
+#include "editor/gui/qtdialogs.h"
 
 #include "platform/files.h"
 #include "tests/platform/testenv.h"

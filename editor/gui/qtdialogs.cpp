@@ -1,4 +1,4 @@
-#include "editor/qtdialogs.h"
+#include "editor/gui/qtdialogs.h"
 
 #include <QApplication>
 #include <QFile>

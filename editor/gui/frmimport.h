@@ -2,7 +2,7 @@
 // control bound two ways to the mask by property name.
 #pragma once
 
-#include "editor/binding.h"
+#include "editor/gui/binding.h"
 #include "editor/import.h"
 
 #include <QDialog>

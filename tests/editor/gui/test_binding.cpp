@@ -1,4 +1,4 @@
-#include "editor/binding.h"
+#include "editor/gui/binding.h"
 
 #include "catalog/priborclass.h"
 #include "editor/maska.h"

@@ -1,4 +1,4 @@
-#include "editor/binding.h"
+#include "editor/gui/binding.h"
 
 #include "platform/cp1251.h"
 

@@ -1,4 +1,4 @@
-#include "editor/frmimport.h"
+#include "editor/gui/frmimport.h"
 
 #include "platform/cp1251.h"
 #include "platform/files.h"
