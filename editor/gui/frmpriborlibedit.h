@@ -49,4 +49,8 @@ private:
     catalog::TPaths* FPaths = nullptr;
 };
 
+// Opens the editor over aPriborLib and aPaths: creates the window, hands it both, opens the catalog
+// from PribLib when it holds no type yet, shows it modally and returns when it closes.
+bool ExecutePriborLibEditor(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths);
+
 } // namespace editor
