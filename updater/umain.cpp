@@ -1,0 +1,498 @@
+#include "updater/umain.h"
+
+#include "updater/filenames.h"
+#include "updater/folderpicker.h"
+#include "updater/htmllistbox.h"
+#include "updater/progressitem.h"
+#include "updater/webupdate.h"
+
+#include "platform/ansipath.h"
+#include "platform/dialogs.h"
+#include "platform/filemove.h"
+#include "platform/numformat.h"
+#include "platform/registry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <filesystem>
+
+namespace updater {
+namespace {
+
+constexpr std::u16string_view kKey = u"\\SoftWare\\Ravindo\\Velta";
+const QString R = QStringLiteral("<FONT color=\"#FF0000\">");
+const QString kLineBreak = QStringLiteral("\n\r");
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdU16String(platform::AnsiToUtf16(text));
+}
+
+std::string ToAnsi(const QString& text) {
+    return platform::Utf16ToAnsi(text.toStdU16String());
+}
+
+// The folder part of a path, as the path gives it.
+QString FolderOf(const std::string& path) {
+    return FromAnsi(platform::PathToAnsi(platform::AnsiToPath(path).parent_path()));
+}
+
+std::unique_ptr<platform::RegistryKey> OpenSettings() {
+    try {
+        return platform::OpenKeyForWriting(platform::RegistryHive::CurrentUser, kKey);
+    } catch (const platform::RegistryError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+const QString TForm1::kCaption = QStringLiteral("RAVINDO - обновление баз приборов и труб");
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    CreateControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kCaption);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    setFixedSize(537, 407);
+
+    lrgbtndtmPribor = new QFrame(this);
+    lrgbtndtmPribor->setObjectName(QStringLiteral("lrgbtndtmPribor"));
+    lrgbtndtmPribor->setFrameShape(QFrame::StyledPanel);
+    auto* caption = new QLabel(QStringLiteral("Базы приборов и труб"), lrgbtndtmPribor);
+    QFont captionFont = caption->font();
+    captionFont.setPointSize(12);
+    captionFont.setBold(true);
+    caption->setFont(captionFont);
+    lrgbtndtmPriborButton = new QPushButton(QStringLiteral("Обновить базы"), lrgbtndtmPribor);
+    lrgbtndtmPriborButton->setObjectName(QStringLiteral("lrgbtndtmPriborButton"));
+    lrgbtndtmPriborButton->setToolTip(QStringLiteral("База приборов"));
+    lrgbtndtmPriborButton->setMinimumSize(110, 44);
+    lrgbtndtmPriborButton->setDefault(true);
+    lrgbtndtmPriborDescription = new QLabel(QStringLiteral("1"), lrgbtndtmPribor);
+    lrgbtndtmPriborDescription->setObjectName(QStringLiteral("lrgbtndtmPriborDescription"));
+    lrgbtndtmPriborDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lrgbtndtmPriborDescription->setMinimumWidth(100);
+    lrgbtndtmPriborDescription->installEventFilter(this);
+    auto* item = new QGridLayout(lrgbtndtmPribor);
+    item->addWidget(caption, 0, 0, 1, 2);
+    item->addWidget(lrgbtndtmPriborButton, 1, 0, Qt::AlignTop);
+    item->addWidget(lrgbtndtmPriborDescription, 1, 1);
+    item->setColumnStretch(1, 1);
+
+    prgrstmPriborLib = new TProgressItem(this);
+    prgrstmPriborLib->setObjectName(QStringLiteral("prgrstmPriborLib"));
+    btn1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->hide();
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(prgrstmPriborLib, 1);
+    progressRow->addWidget(btn1);
+
+    FullDropDownItem1 = new QToolButton(this);
+    FullDropDownItem1->setObjectName(QStringLiteral("FullDropDownItem1"));
+    FullDropDownItem1->setText(QStringLiteral("Параметры"));
+    FullDropDownItem1->setToolTip(QStringLiteral("Путь сохранения баз труб и приборов, настройки прокси"));
+    FullDropDownItem1->setArrowType(Qt::DownArrow);
+    FullDropDownItem1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FullDropDownItem1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    fDropDown = new QFrame(this, Qt::Popup);
+    fDropDown->setObjectName(QStringLiteral("FullDropDownItem1Popup"));
+    fDropDown->setFrameShape(QFrame::StyledPanel);
+    fDropDownPages = new QTabWidget(fDropDown);
+    fDropDownPages->setObjectName(QStringLiteral("FullDropDownItem1Pages"));
+    pllPath = new QWidget;
+    pllPath->setObjectName(QStringLiteral("pllPath"));
+    etrPathPriborLib = new TFolderPicker(pllPath);
+    etrPathPriborLib->setObjectName(QStringLiteral("etrPathPriborLib"));
+    auto* pathLabel = new QLabel(QStringLiteral("Путь к базам"), pllPath);
+    pathLabel->setBuddy(etrPathPriborLib);
+    auto* pathLayout = new QVBoxLayout(pllPath);
+    pathLayout->addWidget(pathLabel);
+    pathLayout->addWidget(etrPathPriborLib);
+    fDropDownPages->addTab(pllPath, QStringLiteral("&Папка"));
+    fDropDownPages->addTab(CreateProxyPanel(), QStringLiteral("П&рокси"));
+    auto* dropDownLayout = new QVBoxLayout(fDropDown);
+    dropDownLayout->setContentsMargins(2, 2, 2, 2);
+    dropDownLayout->addWidget(fDropDownPages);
+
+    txtm1 = new QLabel(QStringLiteral("-"), this);
+    txtm1->setObjectName(QStringLiteral("txtm1"));
+    lst2 = new THtmlListBox(this);
+    lst2->setObjectName(QStringLiteral("lst2"));
+
+    advfcstsbr1 = new QStatusBar(this);
+    advfcstsbr1->setObjectName(QStringLiteral("advfcstsbr1"));
+    advfcstsbr1->setSizeGripEnabled(false);
+    fPanel0 = new QLabel(advfcstsbr1);
+    fPanel0->setObjectName(QStringLiteral("advfcstsbr1Panel0"));
+    fPanel0->setMinimumWidth(80);
+    fPanel1 = new QLabel(advfcstsbr1);
+    fPanel1->setObjectName(QStringLiteral("advfcstsbr1Panel1"));
+    fPanel1->setMinimumWidth(50);
+    advfcstsbr1->addWidget(fPanel0);
+    advfcstsbr1->addWidget(fPanel1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->setSpacing(4);
+    layout->addWidget(lrgbtndtmPribor);
+    layout->addLayout(progressRow);
+    layout->addWidget(FullDropDownItem1);
+    layout->addWidget(txtm1);
+    layout->addWidget(lst2, 1);
+    layout->addWidget(advfcstsbr1);
+
+    wbpdt1 = new TWebUpdate(this);
+    wbpdt1->setObjectName(QStringLiteral("wbpdt1"));
+    wbpdt1->SetURL(QStringLiteral(RAVINDO_UPDATE_URL));
+    wbpdt1->OnGetFileList = [this](QStringList& list) { wbpdt1GetFileList(list); };
+    wbpdt1->OnBeforeFileDownload = [this](int index, const QString& description, QString& url) {
+        wbpdt1BeforeFileDownload(index, description, url);
+    };
+    wbpdt1->OnFileProgress = [this](const QString& name, qint64 pos, qint64 size) { wbpdt1FileProgress(name, pos, size); };
+    wbpdt1->OnStatus = [this](const QString& text, int code, int error) { wbpdt1Status(text, code, error); };
+    wbpdt1->OnSuccess = [this] { wbpdt1Success(); };
+    wbpdt1->OnFileFailed = [this](int index) { wbpdt1FileFailed(index); };
+
+    connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
+    connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
+    connect(FullDropDownItem1, &QToolButton::clicked, this, &TForm1::FullDropDownItem1Click);
+    // Esc presses the close button while it is shown.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, [this] {
+        if (btn1->isVisible()) btn1->click();
+    });
+    setTabOrder(lrgbtndtmPriborButton, btn1);
+    setTabOrder(btn1, FullDropDownItem1);
+    setTabOrder(FullDropDownItem1, lst2);
+}
+
+QWidget* TForm1::CreateProxyPanel() {
+    pllProxi = new QWidget;
+    pllProxi->setObjectName(QStringLiteral("pllProxi"));
+    const auto edit = [this](const char* name, const QString& prompt, const QString& hint) {
+        auto* box = new QLineEdit(pllProxi);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setPlaceholderText(prompt);
+        box->setToolTip(hint);
+        return box;
+    };
+    chckProxiCheck = new QCheckBox(QStringLiteral("Есть прокси"), pllProxi);
+    chckProxiCheck->setObjectName(QStringLiteral("chckProxiCheck"));
+    edtAdressProxi = edit("edtAdressProxi", QStringLiteral("Адрес прокси"), QStringLiteral("Адрес прокси"));
+    edtPortProxi = edit("edtPortProxi", QStringLiteral("порт"), QStringLiteral("порт прокси сервера"));
+    edtPortProxi->setText(QStringLiteral("21"));
+    chckAutifProxiCheck = new QCheckBox(QStringLiteral("Аутентификация (опционально)"), pllProxi);
+    chckAutifProxiCheck->setObjectName(QStringLiteral("chckAutifProxiCheck"));
+    edtNameUserProxi = edit("edtNameUserProxi", QStringLiteral("Имя пользователя"), QString());
+    edtPassProxi = edit("edtPassProxi", QStringLiteral("Пароль доступа к прокси"),
+                        QStringLiteral("Пароль доступа к прокси"));
+    edtPassProxi->setEchoMode(QLineEdit::Password);
+    edtPassProxi->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    auto* form = new QFormLayout(pllProxi);
+    form->addRow(chckProxiCheck);
+    form->addRow(QStringLiteral("&Адрес:"), edtAdressProxi);
+    form->addRow(QStringLiteral("П&орт:"), edtPortProxi);
+    form->addRow(chckAutifProxiCheck);
+    form->addRow(QStringLiteral("&Имя:"), edtNameUserProxi);
+    form->addRow(QStringLiteral("Па&роль:"), edtPassProxi);
+    return pllProxi;
+}
+
+void TForm1::FormCreate() {
+    UpDateBase = std::make_unique<TUpDateBase>();
+    ReadStartSettings();
+    SetDescription({FromAnsi(PriborLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(PriborLib)),
+                    FromAnsi(PriborLibX) + QStringLiteral(" дата:") + GetFileDateText(FromAnsi(PriborLibX)),
+                    FromAnsi(TrubLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(TrubLib))});
+    const bool xExists = QFileInfo(FromAnsi(PriborLibX)).isFile();
+    etrPathPriborLib->SelectFolder(FolderOf(xExists ? PriborLibX : PriborLib));
+    fDropDownPages->setCurrentIndex(1);
+}
+
+// The catalog paths and the proxy settings; a value that cannot be read is reported and its
+// control keeps what it holds, so that the others still arrive.
+void TForm1::ReadStartSettings() {
+    const auto read = [this](auto&& action) {
+        try {
+            action();
+        } catch (const platform::RegistryError& error) {
+            Report(QString::fromStdString(error.what()));
+        }
+    };
+    read([this] { PriborLib = UpDateBase->PathPriborLib(); });
+    read([this] { PriborLibX = UpDateBase->PathPriborLibX(); });
+    read([this] { TrubLib = UpDateBase->PathTrubLib(); });
+    const auto key = OpenSettings();
+    if (!key) return;
+    for (const auto& [name, box] : {std::pair{u"ChckProxi", chckProxiCheck}, {u"AutifProxi", chckAutifProxiCheck}})
+        read([&] {
+            if (key->ValueExists(name)) box->setChecked(key->ReadInteger(name) != 0);
+        });
+    for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi}, {u"PassProxi", edtPassProxi},
+                                    {u"AdressProxi", edtAdressProxi}, {u"PortProxi", edtPortProxi}})
+        read([&] {
+            if (key->ValueExists(name)) box->setText(QString::fromStdU16String(key->ReadString(name)));
+        });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (wbpdt1->Running()) {
+        // The run ends first; its handler then closes the window.
+        fCloseAfterRun = true;
+        wbpdt1->Cancel();
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose() {
+    UpDateBase.reset();
+    fDropDown->hide();
+    const auto key = OpenSettings();
+    if (!key) return;
+    try {
+        key->WriteInteger(u"ChckProxi", chckProxiCheck->isChecked() ? 1 : 0);
+        key->WriteInteger(u"AutifProxi", chckAutifProxiCheck->isChecked() ? 1 : 0);
+        for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi}, {u"PassProxi", edtPassProxi},
+                                        {u"AdressProxi", edtAdressProxi}, {u"PortProxi", edtPortProxi}}) {
+            if (box->text().isEmpty())
+                key->DeleteValue(name);
+            else
+                key->WriteString(name, box->text().toStdU16String());
+        }
+    } catch (const platform::RegistryError&) {
+        // Settings that cannot be stored are given up without a word, as when the key does not open.
+    }
+}
+
+void TForm1::btn1Click() {
+    close();
+}
+
+void TForm1::FullDropDownItem1Click() {
+    fDropDown->setFixedWidth(FullDropDownItem1->width());
+    fDropDown->resize(FullDropDownItem1->width(), 240);
+    fDropDown->move(FullDropDownItem1->mapToGlobal(QPoint(0, FullDropDownItem1->height())));
+    fDropDown->show();
+    fDropDownPages->currentWidget()->setFocus();
+}
+
+void TForm1::lrgbtndtmPriborItemButtonClick() {
+    if (wbpdt1->Running()) return;
+    const QString folder = etrPathPriborLib->SelectedFolder();
+    if (folder.isEmpty()) {
+        // Without a target folder the run would have nowhere to go.
+        Report(QStringLiteral("Выберите папку для баз: «Параметры», «Путь к базам»."));
+        fDropDownPages->setCurrentWidget(pllPath);
+        FullDropDownItem1Click();
+        return;
+    }
+    btn1->hide();
+    prgrstmPriborLib->SetShowValue(true);
+    wbpdt1->SetUserID(QString());
+    wbpdt1->SetPassword(QString());
+    wbpdt1->SetProxy(QString());
+    wbpdt1->SetPort(21);
+    if (chckProxiCheck->isChecked()) {
+        wbpdt1->SetProxy(edtAdressProxi->text());
+        bool ok = false;
+        const int port = edtPortProxi->text().toInt(&ok, 10);
+        wbpdt1->SetPort(ok ? port : 21);
+        if (chckAutifProxiCheck->isChecked()) {
+            wbpdt1->SetUserID(edtNameUserProxi->text());
+            wbpdt1->SetPassword(edtPassProxi->text());
+        }
+    }
+    fPathUserDoc = ToAnsi(folder);
+    if (constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+        !fPathUserDoc.ends_with(separator))
+        fPathUserDoc += separator;
+
+    lrgbtndtmPriborButton->setEnabled(false);
+    wbpdt1->DoUpdate();
+    lrgbtndtmPriborButton->setEnabled(true);
+    if (fCloseAfterRun) close();
+}
+
+void TForm1::wbpdt1GetFileList(QStringList&) {
+    for (TWebUpdateFile& entry : wbpdt1->FileList()) entry.targetdir = FromAnsi(fPathUserDoc);
+}
+
+void TForm1::wbpdt1BeforeFileDownload(int FileIdx, const QString& FileDescription, QString&) {
+    const QString F = FromAnsi(fPathUserDoc);
+    const QString N = wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1)).localversion;
+    fRenamed.clear();
+    Log(QString());
+    Log(QStringLiteral("----------") + FileDescription + QStringLiteral("----------"));
+    DeleteOld(F + N + QStringLiteral("_old"), QStringLiteral("Удалён файл <B>") + F + N + QStringLiteral("_old</B>"),
+              QStringLiteral("Ошибка удаления старого файла ") + F + N + QStringLiteral("_old"),
+              QStringLiteral("Ошибка удаления старого файла <B>") + F + N + QStringLiteral("_old</B>"));
+    if (N.toLower().contains(u"pribor")) {
+        DeleteOld(F + QStringLiteral("pribor.lib_old"),
+                  QStringLiteral("Удалён файл ") + F + QStringLiteral(" <B>pribor.lib_old</B>"),
+                  QStringLiteral("Ошибка удаления старого файла pribor.lib_old"),
+                  QStringLiteral("Ошибка удаления старого файла <B> pribor.lib_old</B>"));
+        RenameCurrent(F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
+                      QStringLiteral("Имеющийся файл <B>") + F + QStringLiteral("pribor.lib переименован в ") + F +
+                          QStringLiteral("pribor.lib_old</B>"),
+                      QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
+                      QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>"));
+        Log(QString());
+    }
+    RenameCurrent(F + N, F + N + QStringLiteral("_old"),
+                  QStringLiteral("Имеющийся файл <B>") + F + N + QStringLiteral(" переименован в ") + F + N +
+                      QStringLiteral("_old</B>"),
+                  QStringLiteral("Невозможно переименовать имеющийся файл ") + F + N,
+                  QStringLiteral("Невозможно переименовать имеющийся файл <B>") + F + N + QStringLiteral("</B>"));
+    fPanel0->setText(N);
+    fPanel1->setText(F);
+    Log(QStringLiteral("Загружен новый <B>") + R + N + QStringLiteral("</FONT></B> в папку <B>") + F +
+        QStringLiteral("</B>"));
+}
+
+// Names are matched without regard to case, as the catalog folder's file system on Windows does.
+void TForm1::DeleteOld(const QString& file, const QString& done, const QString& report, const QString& failed) {
+    const QFileInfo info(file);
+    const QString existing = FindFileNoCase(info.path(), info.fileName());
+    if (existing.isEmpty()) return;
+    if (QFile::remove(existing)) {
+        Log(done);
+    } else {
+        Report(report);
+        Log(failed);
+    }
+}
+
+void TForm1::RenameCurrent(const QString& file, const QString& to, const QString& done, const QString& report,
+                           const QString& failed) {
+    const QFileInfo info(file);
+    const QString existing = FindFileNoCase(info.path(), info.fileName());
+    if (existing.isEmpty()) return;
+    if (!platform::MoveFileTo(QFile::encodeName(existing).toStdString(), QFile::encodeName(to).toStdString(),
+                              platform::IfTargetExists::Fail)) {
+        fRenamed.emplace_back(existing, to);
+        Log(done);
+    } else {
+        Report(report);
+        Log(failed);
+    }
+}
+
+// The previous copies get their names back, so that the catalogs the registry names are still
+// there after a failed download.
+void TForm1::wbpdt1FileFailed(int) {
+    for (auto it = fRenamed.rbegin(); it != fRenamed.rend(); ++it) {
+        const auto& [original, old] = *it;
+        if (!platform::MoveFileTo(QFile::encodeName(old).toStdString(), QFile::encodeName(original).toStdString(),
+                                  platform::IfTargetExists::Fail))
+            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + original + QStringLiteral("</B></FONT>"));
+    }
+    fRenamed.clear();
+}
+
+void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
+    prgrstmPriborLib->SetMaximum(Size);
+    prgrstmPriborLib->SetPosition(Pos);
+    prgrstmPriborLib->SetValueFormat(QStringLiteral("Загружено %d b"));
+}
+
+void TForm1::wbpdt1Status(const QString& StatusStr, int, int) {
+    if (StatusStr.contains(u"System ") || StatusStr.contains(u"http ст")) Log(StatusStr);
+    fPanel1->setText(StatusStr);
+}
+
+void TForm1::wbpdt1Success() {
+    prgrstmPriborLib->SetShowValue(false);
+    btn1->show();
+    const std::string& F = fPathUserDoc;
+    try {
+        UpDateBase->SetPathPriborLib(F + "Pribor.lib");
+        UpDateBase->SetPathPriborLibX(F + "Pribor.libx");
+        UpDateBase->SetPathTrubLib(F + "Trub.lib");
+        lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>приборов</B> - ") + R +
+                          FromAnsi(UpDateBase->PathPriborLibX()) + QStringLiteral("</FONT>"),
+                      false);
+        lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>труб</B> - ") + R +
+                          FromAnsi(UpDateBase->PathTrubLib()) + QStringLiteral("</FONT>"),
+                      false);
+        Log(QStringLiteral("Готово....."));
+        PriborLib = UpDateBase->PathPriborLib();
+        TrubLib = UpDateBase->PathTrubLib();
+    } catch (const platform::RegistryError& error) {
+        Report(QString::fromStdString(error.what()));
+    }
+    SetDescription({FromAnsi(PriborLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(PriborLib)),
+                    FromAnsi(TrubLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(TrubLib))});
+}
+
+// The local date and time of the last write, at the two-second steps of DOS times: the short date
+// by the regional settings, a blank and the time, which is left out at exactly midnight.
+QString TForm1::GetFileDateText(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) return QStringLiteral("-");
+    const QDateTime written = info.lastModified();
+    const QDate date = written.date();
+    const QTime time(written.time().hour(), written.time().minute(), written.time().second() & ~1);
+    QString text = QString::fromStdString(platform::DateToStr(platform::EncodeDate(date.year(), date.month(), date.day())));
+    if (time != QTime(0, 0)) text += u' ' + time.toString(u"H:mm:ss");
+    return text;
+}
+
+void TForm1::Log(const QString& line) {
+    lst2->AddLine(line, true);
+}
+
+void TForm1::Report(const QString& text) {
+    platform::CurrentDialogs().ShowMessage(text.toStdString());
+}
+
+void TForm1::SetDescription(const QStringList& lines) {
+    fDescription = lines.join(kLineBreak);
+    ShowDescription();
+}
+
+// Long paths are shortened in the middle to the item's width; the whole text is the tooltip.
+void TForm1::ShowDescription() {
+    const QStringList lines = fDescription.split(kLineBreak);
+    const int width = lrgbtndtmPriborDescription->width();
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << lrgbtndtmPriborDescription->fontMetrics().elidedText(line, Qt::ElideMiddle, width);
+    lrgbtndtmPriborDescription->setText(shown.join(u'\n'));
+    lrgbtndtmPriborDescription->setToolTip(lines.join(u'\n'));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lrgbtndtmPriborDescription && event->type() == QEvent::Resize) ShowDescription();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace updater

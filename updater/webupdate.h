@@ -1,0 +1,129 @@
+// The web-update component: fetches the INI control file, keeps the entries that its test finds
+// new, downloads them with progress into their target folders and raises its events in the order
+// its caller relies on. DoUpdate is synchronous for the caller: it returns when the run has ended,
+// while a local event loop keeps the caller's windows painting and taking input.
+//
+// Control file: section "files" key "count"; sections "file1", "file2" ... with "url", "localversion"
+// (a bare file name), "descr" and, to tell whether an entry is new, "newsize" (bytes), "newchecksum"
+// (CRC-32 as a decimal number), "date" (dd/mm/yyyy) and "time" (hh:nn); section "action" key
+// "updateURL" names the control file's address for later runs. An entry whose url ends in ".cab"
+// is a cabinet whose files are unpacked into the target folder (its size and checksum are those
+// of the cabinet).
+#pragma once
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QFile;
+class QNetworkReply;
+class QUrl;
+
+namespace updater {
+
+// One entry of the control file.
+struct TWebUpdateFile {
+    QString url;
+    QString localversion;
+    QString descr;
+    QString targetdir; // the program's folder until the OnGetFileList handler sets it
+    std::optional<qint64> newsize;
+    std::optional<quint32> newchecksum;
+    QDateTime date; // invalid when the control file gives none
+
+    bool IsCab() const;
+};
+
+class TWebUpdate : public QObject {
+    Q_OBJECT
+public:
+    // Bounds on what the server may send.
+    static constexpr qint64 kMaxControlFile = 64 * 1024;
+    static constexpr int kMaxEntries = 100;
+    static constexpr qint64 kMaxFile = 256LL * 1024 * 1024;
+
+    explicit TWebUpdate(QObject* parent = nullptr);
+    ~TWebUpdate() override;
+
+    // The control file's address, used while the registry holds no LastURL.
+    const QString& URL() const { return fURL; }
+    void SetURL(QString value) { fURL = std::move(value); }
+    // A non-empty proxy ("host[:port]", port 80 when none) carries every request; empty leaves the
+    // connection to the application's proxy settings.
+    const QString& Proxy() const { return fProxy; }
+    void SetProxy(QString value) { fProxy = std::move(value); }
+    // The port of FTP servers; an HTTP run does not use it.
+    int Port() const { return fPort; }
+    void SetPort(int value) { fPort = value; }
+    // Sent to the update server as basic authorization when either is set.
+    const QString& UserID() const { return fUserID; }
+    void SetUserID(QString value) { fUserID = std::move(value); }
+    const QString& Password() const { return fPassword; }
+    void SetPassword(QString value) { fPassword = std::move(value); }
+    // The folder of the new-entry test and of the log file "WUPDATE.LOG"; the program's folder.
+    const QString& AppDir() const { return fAppDir; }
+    void SetAppDir(QString value) { fAppDir = std::move(value); }
+    // Milliseconds without a byte received after which a transfer fails.
+    void SetTimeout(int milliseconds) { fTimeout = milliseconds; }
+    // Where the log file goes: the program's folder, or the user's state folder when that folder
+    // cannot be written.
+    QString LogFilePath() const;
+
+    // The entries of the current run that its test found new, in control-file order.
+    std::vector<TWebUpdateFile>& FileList() { return fFiles; }
+
+    // Performs a whole run; does nothing while a run is in progress.
+    void DoUpdate();
+    // Ends the run in progress: the current transfer is aborted and nothing more is fetched.
+    void Cancel();
+    bool Running() const { return fRunning; }
+
+    std::function<void(QStringList& List)> OnGetFileList;
+    std::function<void(int FileIdx, const QString& FileDescription, QString& URL)> OnBeforeFileDownload;
+    std::function<void(const QString& FileName, qint64 Pos, qint64 Size)> OnFileProgress;
+    std::function<void(const QString& StatusStr, int StatusCode, int ErrCode)> OnStatus;
+    std::function<void()> OnSuccess;
+    // The entry's download failed or was cancelled; nothing of it reached its target folder.
+    std::function<void(int FileIdx)> OnFileFailed;
+
+private:
+    enum class Outcome { Done, Failed, Cancelled };
+    struct Received {
+        qint64 size = 0;
+        quint32 crc = 0;
+    };
+
+    bool Run();
+    Outcome Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName, Received& got);
+    bool ReadEntries(const QString& controlFile);
+    bool IsNew(const TWebUpdateFile& entry) const;
+    bool Download(const TWebUpdateFile& entry, const QString& url);
+    bool Place(const QString& from, const QString& to);
+    QUrl ControlURL() const;
+    void Status(const QString& text, int code = 0, int error = 0);
+    void SystemError(const QString& message, int error = 0);
+
+    QString fURL;
+    QString fProxy;
+    int fPort = 21;
+    QString fUserID;
+    QString fPassword;
+    QString fAppDir;
+    int fTimeout = 30000;
+
+    QNetworkAccessManager fManager;
+    std::vector<TWebUpdateFile> fFiles;
+    QPointer<QNetworkReply> fReply;
+    QString fLogFile;
+    bool fRunning = false;
+    bool fCancelled = false;
+};
+
+} // namespace updater
