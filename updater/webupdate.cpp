@@ -186,7 +186,7 @@ bool TWebUpdate::ReadEntries(const QString& controlFile) {
             entry.date = QDateTime(date, time.isValid() ? time : QTime(0, 0));
         }
         const QUrl url(entry.url);
-        if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(url.fileName())) {
+        if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(url.fileName(QUrl::FullyDecoded))) {
             Status(QStringLiteral("Недопустимый файл в списке обновления: %1 (%2)").arg(entry.localversion, Shown(url)));
             sound = false;
         } else if (IsNew(entry)) {
@@ -223,7 +223,7 @@ bool TWebUpdate::IsNew(const TWebUpdateFile& entry) const {
 // is complete and matches the control file.
 bool TWebUpdate::Download(const TWebUpdateFile& entry, const QString& urlText) {
     const QUrl url(urlText);
-    const QString name = url.fileName();
+    const QString name = url.fileName(QUrl::FullyDecoded);
     if (!IsWebURL(url) || !IsBareFileName(name)) {
         Status(QStringLiteral("Недопустимый файл в списке обновления: %1").arg(Shown(url)));
         return false;
@@ -303,7 +303,8 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     qint64 announced = -1;
     const auto fail = [&](const QString& text) {
         failure = text;
-        reply->abort();
+        // Not from inside the reply's own signal, where Qt may still report the same transfer.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto receive = [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

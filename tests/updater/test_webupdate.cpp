@@ -1,0 +1,310 @@
+#include "updater/webupdate.h"
+
+#include "platform/registry.h"
+#include "tests/platform/usersandbox.h"
+#include "tests/updater/cabwriter.h"
+#include "tests/updater/testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+using testenv::TestHttpServer;
+using testenv::TestResponse;
+using updater::TWebUpdate;
+
+namespace {
+
+QString Folder(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Crc(const QByteArray& bytes) {
+    return QByteArray::number(quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
+}
+
+// One control file entry: its section's lines after "url=" and "localversion=".
+struct Entry {
+    QByteArray url;
+    QByteArray localversion;
+    QByteArray extra; // further "key=value" lines
+};
+
+class WebUpdateTest : public ::testing::Test {
+protected:
+    WebUpdateTest() {
+        QDir().mkpath(appDir);
+        QDir().mkpath(target);
+        update.SetURL(server.Url("/pribor_lib.INF"));
+        update.SetAppDir(appDir);
+        update.SetTimeout(1000);
+        update.OnGetFileList = [this](QStringList& list) {
+            events.push_back("list:" + list.join(u',').toStdString());
+            for (auto& entry : update.FileList()) entry.targetdir = target;
+        };
+        update.OnBeforeFileDownload = [this](int index, const QString& description, QString&) {
+            events.push_back("before:" + std::to_string(index) + ":" + description.toStdString());
+        };
+        update.OnFileProgress = [this](const QString& name, qint64 pos, qint64 size) {
+            progress.push_back(name.toStdString() + ":" + std::to_string(pos) + "/" + std::to_string(size));
+        };
+        update.OnStatus = [this](const QString& text, int, int) { statuses << text; };
+        update.OnSuccess = [this] { events.push_back("success"); };
+        update.OnFileFailed = [this](int index) { events.push_back("failed:" + std::to_string(index)); };
+    }
+
+    // Serves a control file listing the entries (descriptions "d1", "d2" ...).
+    void Control(const std::vector<Entry>& entries, const QByteArray& more = {}) {
+        QByteArray ini = "[files]\r\ncount=" + QByteArray::number(qsizetype(entries.size())) + "\r\n" + more;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            ini += "[file" + QByteArray::number(qsizetype(i + 1)) + "]\r\nurl=" + entries[i].url +
+                   "\r\nlocalversion=" + entries[i].localversion + "\r\ndescr=d" + QByteArray::number(qsizetype(i + 1)) +
+                   "\r\n" + entries[i].extra;
+        server.Serve("/pribor_lib.INF", ini);
+    }
+
+    QByteArray Url(const QByteArray& path) const { return server.Url(QString::fromLatin1(path)).toLatin1(); }
+    QStringList TargetFiles() const { return QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    testenv::UserSandbox sandbox;
+    TestHttpServer server;
+    const QString appDir = Folder(sandbox.Temp() / "app");
+    const QString target = Folder(sandbox.Temp() / "target");
+    TWebUpdate update;
+    std::vector<std::string> events;
+    std::vector<std::string> progress;
+    QStringList statuses;
+};
+
+TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
+    const QByteArray pribor(100000, 'p');
+    server.Serve("/files/Pribor.libx", pribor);
+    server.Serve("/files/Trub.lib", "trub");
+    Control({{Url("/files/Pribor.libx"), "Pribor.libx", "newsize=100000\r\nnewchecksum=" + Crc(pribor) + "\r\n"},
+             {Url("/files/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+
+    EXPECT_EQ(events, (std::vector<std::string>{"list:d1,d2", "before:1:d1", "before:2:d2", "success"}));
+    EXPECT_EQ(ReadFile(target + "/Pribor.libx"), pribor);
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"})); // no temporary left
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().rfind("Pribor.libx:", 0), 0u);
+    EXPECT_EQ(progress.back(), "Trub.lib:4/4");
+    EXPECT_TRUE(std::find(progress.begin(), progress.end(), "Pribor.libx:100000/100000") != progress.end());
+    for (const auto& request : server.requests) EXPECT_EQ(request.headers.value("user-agent"), "TWebUpdate");
+    EXPECT_TRUE(ReadFile(appDir + "/WUPDATE.LOG").contains("Trub.lib"));
+    EXPECT_FALSE(statuses.join('\n').contains("System "));
+}
+
+// Whether an entry is new: its local file lies in the program's folder, not the target folder.
+struct NewCase {
+    const char* name;
+    QByteArray local; // the local file's content; empty for none
+    QByteArray extra; // the entry's keys for the test
+    bool isNew;
+};
+
+const NewCase kNewCases[] = {
+    {"no local file", {}, "newsize=3\r\n", true},
+    {"nothing to compare", "abc", {}, true},
+    {"same size", "abc", "newsize=3\r\n", false},
+    {"other size", "abcd", "newsize=3\r\n", true},
+    {"same checksum", "abc", "newchecksum=891568578\r\n", false},
+    {"other checksum", "abd", "newchecksum=891568578\r\n", true},
+    {"older date", "abc", "date=01/02/2001\r\ntime=10:00\r\n", false},
+    {"later date", "abc", "date=01/02/2200\r\ntime=10:00\r\n", true},
+};
+
+class WebUpdateNew : public WebUpdateTest, public ::testing::WithParamInterface<NewCase> {};
+
+TEST_P(WebUpdateNew, DownloadsOnlyNewEntries) {
+    const NewCase& c = GetParam();
+    if (!c.local.isEmpty()) WriteFile(appDir + "/Trub.lib", c.local);
+    server.Serve("/Trub.lib", "abc");
+    Control({{Url("/Trub.lib"), "Trub.lib", c.extra}});
+    update.DoUpdate();
+    if (c.isNew) {
+        EXPECT_EQ(events, (std::vector<std::string>{"list:d1", "before:1:d1", "success"}));
+        EXPECT_EQ(ReadFile(target + "/Trub.lib"), "abc");
+    } else {
+        // Nothing new: the list event still comes, and the run ends without success.
+        EXPECT_EQ(events, (std::vector<std::string>{"list:"}));
+        EXPECT_TRUE(TargetFiles().isEmpty());
+        EXPECT_TRUE(statuses.contains("Новых файлов нет"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateNew, ::testing::ValuesIn(kNewCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
+
+// A download that fails in any way leaves the target folder as it was and goes on with the next
+// entry; the run does not succeed.
+struct FailureCase {
+    const char* name;
+    TestResponse response;
+    QByteArray extra;
+    const char* status; // a status text holds this
+    bool systemError;
+};
+
+const FailureCase kFailureCases[] = {
+    {"not found", {404, "gone", {}, false}, {}, "404", false},
+    {"cut short", {200, QByteArray(5000, 'x'), 10000, false}, {}, "", true},
+    {"wrong checksum", {200, "abc", {}, false}, "newchecksum=1\r\n", "контрольная сумма", false},
+    {"longer than the control file says", {200, "abcdef", {}, false}, "newsize=3\r\n", "размер 6 вместо 3", false},
+    {"stalled", {200, {}, {}, true}, {}, "Сервер не отвечает", true},
+    {"larger than allowed", {200, "x", TWebUpdate::kMaxFile + 1, false}, {}, "больше допустимого", false},
+};
+
+class WebUpdateFailure : public WebUpdateTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
+    const FailureCase& c = GetParam();
+    WriteFile(target + "/Pribor.libx", "current");
+    server.Serve("/Pribor.libx", c.response);
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Pribor.libx"), "Pribor.libx", c.extra}, {Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+
+    EXPECT_EQ(events, (std::vector<std::string>{"list:d1,d2", "before:1:d1", "failed:1", "before:2:d2"}));
+    EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_TRUE(statuses.join('\n').contains(QString::fromUtf8(c.status))) << statuses.join('\n').toStdString();
+    EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError) << statuses.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateFailure, ::testing::ValuesIn(kFailureCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
+
+TEST_F(WebUpdateTest, AControlFileThatCannotBeFetchedEndsTheRun) {
+    update.SetURL(QStringLiteral("http://127.0.0.1:%1/pribor_lib.INF").arg(testenv::ClosedPort()));
+    update.DoUpdate();
+    EXPECT_TRUE(events.empty());
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_TRUE(statuses.last().startsWith("System error : ")) << statuses.join('\n').toStdString();
+
+    statuses.clear();
+    update.SetURL(server.Url("/missing.INF"));
+    update.DoUpdate();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(statuses.join('\n').contains("Ошибка HTTP 404"));
+    EXPECT_FALSE(statuses.join('\n').contains("System "));
+}
+
+// A name from the server that could reach outside the target folder is refused before anything
+// is fetched, and the run does not count as complete.
+TEST_F(WebUpdateTest, HostileNamesAreRefused) {
+    server.Serve("/Trub.lib", "trub");
+    server.Serve("/evil", "evil");
+    Control({{Url("/evil"), "../evil", {}},
+             {Url("/evil"), "/tmp/evil", {}},
+             {Url("/evil"), "a\\evil", {}},
+             {Url("/evil"), "C:evil", {}},
+             {Url("/evil/"), "evil", {}},
+             {"file:///etc/passwd", "passwd", {}},
+             {Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events, (std::vector<std::string>{"list:d7", "before:1:d7"}));
+    EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(target + "/../evil").absoluteFilePath()));
+    EXPECT_EQ(statuses.filter("Недопустимый файл").size(), 6);
+    for (const auto& request : server.requests) EXPECT_NE(request.path, "/evil");
+}
+
+TEST_F(WebUpdateTest, BasicAuthorizationGoesToTheServerAndThePasswordNowhereElse) {
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.SetUserID("user");
+    update.SetPassword("s3cret-пароль");
+    update.DoUpdate();
+    ASSERT_EQ(server.requests.size(), 2u);
+    for (const auto& request : server.requests)
+        EXPECT_EQ(request.headers.value("authorization"), "Basic " + QString("user:s3cret-пароль").toUtf8().toBase64());
+    EXPECT_FALSE(ReadFile(appDir + "/WUPDATE.LOG").contains("s3cret"));
+    EXPECT_FALSE(statuses.join('\n').contains("s3cret"));
+}
+
+TEST_F(WebUpdateTest, AProxyCarriesEveryRequestAndThePortPlaysNoPart) {
+    TestHttpServer proxy;
+    proxy.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    proxy.Serve("/pribor_lib.INF", TestResponse{200, "[files]\r\ncount=1\r\n[file1]\r\nurl=" + Url("/Trub.lib") +
+                                                         "\r\nlocalversion=Trub.lib\r\n", {}, false});
+    update.SetProxy(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
+    update.SetPort(8080);
+    update.DoUpdate();
+    EXPECT_TRUE(server.requests.empty());
+    ASSERT_EQ(proxy.requests.size(), 2u);
+    EXPECT_EQ(proxy.requests[0].target, Url("/pribor_lib.INF"));
+    EXPECT_EQ(proxy.requests[1].target, Url("/Trub.lib"));
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+}
+
+TEST_F(WebUpdateTest, TheControlFileNamesTheAddressOfLaterRuns) {
+    server.Serve("/next.INF", "[files]\r\ncount=0\r\n");
+    Control({}, "[action]\r\nupdateURL=" + Url("/next.INF") + "\r\n");
+    update.DoUpdate();
+    const auto key = platform::OpenKeyReadOnly(platform::RegistryHive::CurrentUser, u"\\Software\\Ravindo\\Velta\\UpdateBase");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(QString::fromStdU16String(key->ReadString(u"LastURL")), server.Url("/next.INF"));
+    update.DoUpdate();
+    EXPECT_EQ(server.requests.back().path, "/next.INF");
+
+    // Only web addresses are taken.
+    server.Serve("/next.INF", "[action]\r\nupdateURL=file:///etc/passwd\r\n");
+    update.DoUpdate();
+    EXPECT_EQ(QString::fromStdU16String(key->ReadString(u"LastURL")), server.Url("/next.INF"));
+}
+
+TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {
+    server.Serve("/Base.cab", testenv::StoredCabinet({{"Pribor.libx", QByteArray(40000, 'p')}, {"Trub.lib", "trub"}}));
+    server.Serve("/Evil.cab", testenv::StoredCabinet({{"..\\evil", "evil"}}));
+    Control({{Url("/Base.cab"), "Base.cab", {}}, {Url("/Evil.cab"), "Evil.cab", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events, (std::vector<std::string>{"list:d1,d2", "before:1:d1", "before:2:d2", "failed:2"}));
+    EXPECT_EQ(ReadFile(target + "/Pribor.libx"), QByteArray(40000, 'p'));
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_TRUE(statuses.join('\n').contains("недопустимое имя файла в архиве")) << statuses.join('\n').toStdString();
+}
+
+TEST_F(WebUpdateTest, CancellingEndsTheRunWithoutTouchingTheTarget) {
+    WriteFile(target + "/Pribor.libx", "current");
+    server.Serve("/Pribor.libx", QByteArray(300000, 'p'));
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Pribor.libx"), "Pribor.libx", {}}, {Url("/Trub.lib"), "Trub.lib", {}}});
+    update.OnFileProgress = [this](const QString&, qint64, qint64) { update.Cancel(); };
+    update.DoUpdate();
+    EXPECT_EQ(events, (std::vector<std::string>{"list:d1,d2", "before:1:d1", "failed:1"}));
+    EXPECT_EQ(TargetFiles(), QStringList{"Pribor.libx"});
+    EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
+    EXPECT_FALSE(update.Running());
+}
+
+} // namespace
