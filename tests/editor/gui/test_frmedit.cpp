@@ -1,0 +1,564 @@
+#include "editor/gui/frmedit.h"
+
+#include "platform/cp1251.h"
+#include "platform/inifile.h"
+#include "platform/numformat.h"
+#include "tests/platform/usersandbox.h"
+#include "tests/support/scripteddialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+// Texts of failed checks as text, not as bytes.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace fs = std::filesystem;
+using catalog::TPriborClass;
+using catalog::TPriborStr;
+using editor::TfrmEdit;
+using platform::Cp1251ToUtf8;
+using platform::Utf8ToCp1251;
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+constexpr int kColumns = 8;
+
+// A size row with every field set.
+struct Row {
+    const char* name;
+    double kwt, visota, dlina, glub, mas, litr;
+};
+
+void AddRow(TPriborClass& aType, const Row& aRow) {
+    TPriborStr* row = aType.Add(false);
+    row->SetName(Utf8ToCp1251(aRow.name));
+    row->SetKwt(aRow.kwt);
+    row->SetVisota(aRow.visota);
+    row->SetDlina(aRow.dlina);
+    row->SetGlub(aRow.glub);
+    row->SetMas(aRow.mas);
+    row->SetLitr(aRow.litr);
+    row->SetTip(7);
+    row->SetProhodnoi(true);
+    row->SetEnabled(false);
+}
+
+// A window on a type, with the dialogs scripted, the user's folders in a temporary folder and the
+// owner shown; counts the callbacks.
+class FrmEditTest : public ::testing::Test {
+protected:
+    FrmEditTest() : previousSeparator(platform::DecimalSeparator()) {
+        auto scripted = std::make_unique<platform::ScriptedDialogs>();
+        dialogs = scripted.get();
+        previousDialogs = platform::SetDialogs(std::move(scripted));
+        platform::SetDecimalSeparator('.');
+        owner.show();
+        AddRow(type, {"РБС-500 «Ё»", 1.5, 560.4, 800.5, 90, 2.475, 0.235});
+        AddRow(type, {"", 0, 0, 0, 0, 0, 0});
+    }
+    ~FrmEditTest() override {
+        delete form.data();
+        platform::SetDialogs(std::move(previousDialogs));
+        platform::SetDecimalSeparator(previousSeparator);
+    }
+
+    TfrmEdit& Open(TPriborClass* aType) {
+        form = editor::ShowPriborClassEditor(aType, &owner, [this] {
+            ++callbacks;
+            shownAtCallback = form && form->isVisible();
+        });
+        return *form;
+    }
+    TfrmEdit& Open() { return Open(&type); }
+
+    template <class W> W* Find(const char* name) const {
+        W* widget = form->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QTableWidget* Grid() const { return Find<QTableWidget>("grdPriborTachData"); }
+    QTableWidget* Maska() const { return Find<QTableWidget>("StringSekcia"); }
+
+    static QString Text(const QTableWidget* aGrid, int aRow, int aColumn) {
+        const QTableWidgetItem* item = aGrid->item(aRow, aColumn);
+        return item ? item->text() : QString();
+    }
+    static QStringList RowTexts(const QTableWidget* aGrid, int aRow) {
+        QStringList texts;
+        for (int column = 0; column < aGrid->columnCount(); ++column)
+            texts << Text(aGrid, aRow, column);
+        return texts;
+    }
+    // Types into a cell as the grid's editor would leave it.
+    static void SetText(QTableWidget* aGrid, int aRow, int aColumn, const QString& aText) {
+        if (!aGrid->item(aRow, aColumn)) aGrid->setItem(aRow, aColumn, new QTableWidgetItem);
+        aGrid->item(aRow, aColumn)->setText(aText);
+    }
+    void SetMaska(int aRow, const char* aValue) const { SetText(Maska(), aRow, 2, Q(aValue)); }
+
+    void Click(const char* aButton) const { Find<QPushButton>(aButton)->click(); }
+    void Trigger(const char* aAction) const { Find<QAction>(aAction)->trigger(); }
+    // The window goes once closed; deferred deletions run here as the event loop would run them.
+    bool Closed() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.isNull();
+    }
+
+    fs::path MaskaFile() const { return sandbox.AppData() / "Ravindo" / "Velta" / "ravindo_pribor_add.ini"; }
+    std::string MaskaValue(const char* aKey) const {
+        return Cp1251ToUtf8(platform::IniFile(MaskaFile()).ReadString("Rad_Maska", Utf8ToCp1251(aKey), "?"));
+    }
+
+    testenv::UserSandbox sandbox;
+    platform::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<platform::Dialogs> previousDialogs;
+    char previousSeparator;
+    QWidget owner;
+    TPriborClass type;
+    QPointer<TfrmEdit> form;
+    int callbacks = 0;
+    bool shownAtCallback = false;
+};
+
+// ---- The size table ----
+
+TEST_F(FrmEditTest, WindowHasItsCaptionsTabsAndCommands) {
+    Open();
+    EXPECT_EQ(form->windowTitle(), Q("Редактор"));
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_EQ(form->parent(), &owner);
+    const char* captions[] = {"№", "Наименование", "Qну, Вт", "Высота, мм", "Длина", "Глубина, мм", "Масса, кг",
+                              "Объем, л"};
+    ASSERT_EQ(Grid()->columnCount(), kColumns);
+    for (int column = 0; column < kColumns; ++column)
+        EXPECT_EQ(Grid()->horizontalHeaderItem(column)->text(), Q(captions[column]));
+
+    auto* tabs = Find<QTabWidget>("tbc_Zagotovka");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), Q("Радиатор Секц"));
+    EXPECT_EQ(tabs->tabText(1), Q("Регистр"));
+    EXPECT_EQ(tabs->tabText(2), Q("Неиспольз"));
+    for (int tab = 0; tab < 3; ++tab) {
+        auto* grid = qobject_cast<QTableWidget*>(tabs->widget(tab));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->rowCount(), 9);
+        EXPECT_EQ(grid->columnCount(), 3);
+    }
+    EXPECT_EQ(tabs->widget(0), Maska());
+
+    const QList<QAction*> commands = Find<QMenu>("PopupMenu1")->actions();
+    ASSERT_EQ(commands.size(), 2);
+    EXPECT_EQ(commands[0]->objectName(), "mniRadiator");
+    EXPECT_EQ(commands[0]->text(), Q("Создать радиатор из секций"));
+    EXPECT_EQ(commands[1]->objectName(), "MenuItem1");
+    EXPECT_EQ(commands[1]->text(), Q("Перенос  столбц"));
+    EXPECT_EQ(Find<QPushButton>("btnOk")->text(), Q("Применить"));
+    EXPECT_EQ(Find<QPushButton>("btnReLoad")->text(), Q("Восстановить"));
+    EXPECT_EQ(Find<QPushButton>("btnClose")->text(), Q("Закрыть"));
+}
+
+TEST_F(FrmEditTest, ShowsRowsByTheColumnPatternsWithTheSeparatorInForce) {
+    struct Case {
+        bool sekc;
+        char separator;
+        QStringList first;
+    };
+    const Case cases[] = {
+        {false, '.', {"1", Q("РБС-500 «Ё»"), "1500", "560", "801", "90", "2.5", "0.23"}},
+        {true, '.', {"1", Q("РБС-500 «Ё»"), "1.5", "560", "801", "90", "2.5", "0.23"}},
+        {false, ',', {"1", Q("РБС-500 «Ё»"), "1500", "560", "801", "90", "2,5", "0,23"}},
+        {true, ',', {"1", Q("РБС-500 «Ё»"), "1,5", "560", "801", "90", "2,5", "0,23"}},
+    };
+    for (const Case& c : cases) {
+        platform::SetDecimalSeparator(c.separator);
+        type.SetSekcPribor(c.sekc);
+        Open();
+        ASSERT_EQ(Grid()->rowCount(), 2);
+        EXPECT_EQ(RowTexts(Grid(), 0), c.first) << c.sekc << c.separator;
+        EXPECT_EQ(RowTexts(Grid(), 1), QStringList({"2", "", "0", "0", "0", "0", "0", "0"}));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_FALSE(Grid()->item(row, 0)->flags() & Qt::ItemIsEditable) << "the row number";
+            EXPECT_TRUE(Grid()->item(row, 1)->flags() & Qt::ItemIsEditable);
+        }
+        delete form.data();
+    }
+}
+
+TEST_F(FrmEditTest, ApplyReplacesTheRowsResetsTheirFlagsAndCallsBackOnceAfterClosing) {
+    struct Case {
+        bool sekc;
+        char separator;
+        const char* kwt;
+        double storedKwt;
+        const char* mas;
+    };
+    const Case cases[] = {
+        {false, '.', "1250", 1.25, "2.5"},
+        {true, '.', "1250", 1250, "2.5"},
+        {false, ',', "1250,5", 1.2505, "2,5"},
+        {true, ',', " 185 ", 185, "2,5"},
+    };
+    for (const Case& c : cases) {
+        TPriborClass applied;
+        applied.SetNameP("kept");
+        applied.SetSekcPribor(c.sekc);
+        AddRow(applied, {"old", 1, 1, 1, 1, 1, 1});
+        platform::SetDecimalSeparator(c.separator);
+        Open(&applied);
+        QTableWidget* grid = Grid();
+        grid->setRowCount(3);
+        const char* cells[][kColumns] = {
+            {"", "Р-1", c.kwt, "560", "800", "90", c.mas, "0"},
+            {"", "", "", "", "", "", "", ""},
+            {"", "x", "abc", "12a", " 300 ", "1e2", c.separator == '.' ? "2,5" : "2.5", "-"},
+        };
+        for (int row = 0; row < 3; ++row)
+            for (int column = 1; column < kColumns; ++column)
+                SetText(grid, row, column, Q(cells[row][column]));
+        Click("btnOk");
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_FALSE(shownAtCallback) << "the callback runs after the close";
+        EXPECT_TRUE(Closed());
+        callbacks = 0;
+
+        const catalog::TPriborStrList& rows = applied.Items();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(Cp1251ToUtf8(rows[0]->Name()), "Р-1");
+        EXPECT_DOUBLE_EQ(rows[0]->Kwt(), c.storedKwt);
+        EXPECT_EQ(rows[0]->Visota(), 560);
+        EXPECT_EQ(rows[0]->Dlina(), 800);
+        EXPECT_EQ(rows[0]->Glub(), 90);
+        EXPECT_EQ(rows[0]->Mas(), 2.5);
+        EXPECT_EQ(rows[0]->Litr(), 0);
+        for (const auto& row : {rows[1].get(), rows[2].get()}) {
+            EXPECT_EQ(row->Kwt(), 0);
+            EXPECT_EQ(row->Visota(), 0);
+            EXPECT_EQ(row->Mas(), 0);
+            EXPECT_EQ(row->Litr(), 0);
+        }
+        EXPECT_EQ(rows[1]->Name(), "");
+        EXPECT_EQ(rows[2]->Name(), "x");
+        EXPECT_EQ(rows[2]->Dlina(), 300) << "blanks around a number";
+        EXPECT_EQ(rows[2]->Glub(), 100);
+        for (const auto& row : rows) {
+            EXPECT_EQ(row->Tip(), 0);
+            EXPECT_FALSE(row->Prohodnoi());
+            EXPECT_TRUE(row->Enabled());
+        }
+        EXPECT_EQ(applied.NameP(), "kept");
+        EXPECT_EQ(applied.SekcPribor(), c.sekc);
+    }
+}
+
+TEST_F(FrmEditTest, RestoreBringsBackTheRowsAndCloseLeavesTheTypeAlone) {
+    Open();
+    Grid()->setRowCount(1);
+    SetText(Grid(), 0, 2, "999");
+    Click("btnReLoad");
+    ASSERT_EQ(Grid()->rowCount(), 2);
+    EXPECT_EQ(Text(Grid(), 0, 2), "1500");
+    EXPECT_EQ(Text(Grid(), 1, 0), "2");
+
+    SetText(Grid(), 0, 2, "999");
+    Click("btnClose");
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(callbacks, 0);
+    ASSERT_EQ(type.Items().size(), 2u);
+    EXPECT_EQ(type.Items()[0]->Kwt(), 1.5);
+    EXPECT_EQ(type.Items()[0]->Tip(), 7);
+    EXPECT_TRUE(fs::exists(MaskaFile())) << "the template is stored on every close";
+}
+
+TEST_F(FrmEditTest, WithoutATypeApplyOnlyClosesAndCallsBack) {
+    Open(nullptr);
+    SetText(Grid(), 0, 1, "kept");
+    Click("btnReLoad");
+    EXPECT_EQ(Text(Grid(), 0, 1), "kept");
+    Click("btnOk");
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(FrmEditTest, DetachClosesWithoutApplyingOrCallingBack) {
+    Open();
+    EXPECT_EQ(form->PriborClass(), &type);
+    SetText(Grid(), 0, 2, "999");
+    form->Detach();
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(type.Items()[0]->Kwt(), 1.5);
+    EXPECT_TRUE(fs::exists(MaskaFile()));
+}
+
+TEST_F(FrmEditTest, ApplyNeverCallsBackIntoAClosedOwner) {
+    Open();
+    owner.hide();
+    SetText(Grid(), 0, 2, "2000");
+    Click("btnOk");
+    EXPECT_EQ(type.Items()[0]->Kwt(), 2) << "the rows are applied";
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(FrmEditTest, EachCallOpensAWindowOfItsOwn) {
+    TfrmEdit& first = Open();
+    TfrmEdit& second = Open();
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(owner.findChildren<TfrmEdit*>().size(), 2);
+    EXPECT_TRUE(first.isVisible() && second.isVisible());
+    delete &first;
+}
+
+// ---- The generator ----
+
+TEST_F(FrmEditTest, GeneratorMakesOneRowPerSectionCountFromTheDefaultTemplate) {
+    Open();
+    Trigger("mniRadiator");
+    EXPECT_TRUE(dialogs->messages.empty());
+    ASSERT_EQ(Grid()->rowCount(), 13);
+    const std::pair<int, QStringList> rows[] = {
+        {0, {"1", Q("РБС-500-3-0.555"), "555", "560", "241", "90", "7.43", "0.69"}},
+        {1, {"2", Q("РБС-500-4-0.740"), "740", "560", "321", "90", "9.9", "0.92"}},
+        {2, {"3", Q("РБС-500-5-0.925"), "925", "560", "401", "90", "12.38", "1.15"}},
+        {4, {"5", Q("РБС-500-7-1.295"), "1295", "560", "561", "90", "17.32", "1.61"}},
+        {12, {"13", Q("РБС-500-15-2.775"), "2775", "560", "1201", "90", "37.13", "3.45"}},
+    };
+    for (const auto& [row, texts] : rows)
+        EXPECT_EQ(RowTexts(Grid(), row), texts) << row;
+    EXPECT_EQ(type.Items()[0]->Kwt(), 1.5) << "nothing applied";
+}
+
+TEST_F(FrmEditTest, GeneratorUsesTheSeparatorInForceAndCopiesHeightAndDepthAsTyped) {
+    platform::SetDecimalSeparator(',');
+    Open();
+    SetMaska(1, "5");
+    SetMaska(3, "560 ");
+    SetMaska(5, "9x");
+    SetMaska(6, "2,475");
+    SetMaska(7, "0,23");
+    Trigger("mniRadiator");
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    EXPECT_EQ(RowTexts(Grid(), 2), QStringList({"3", Q("РБС-500-5-0,925"), "925", "560 ", "401", "9x", "12,38", "1,15"}));
+}
+
+TEST_F(FrmEditTest, GeneratorRefusesSectionCountsOutOfRangeAndTextsThatAreNoNumbers) {
+    const QString range = Q("Число секций: от 1 до 255, и максимальное не меньше минимального.");
+    struct Case {
+        int row;
+        const char* value;
+        QString message;
+    };
+    const Case cases[] = {
+        {0, "16", range},
+        {0, "0", range},
+        {1, "256", range},
+        {1, "4000000000", range},
+        {0, "3.5", Q("'3.5' is not a valid integer value")},
+        {1, "", Q("'' is not a valid integer value")},
+        {2, "18 5", Q("'18 5' is not a valid floating point value")},
+        {7, "0,23", Q("'0,23' is not a valid floating point value")},
+    };
+    for (const Case& c : cases) {
+        Open();
+        SetMaska(c.row, c.value);
+        dialogs->messages.clear();
+        Trigger("mniRadiator");
+        ASSERT_EQ(dialogs->messages.size(), 1u) << c.value;
+        EXPECT_EQ(QString::fromStdString(dialogs->messages[0]), c.message);
+        ASSERT_EQ(Grid()->rowCount(), 2) << "the table stays as it was";
+        EXPECT_EQ(Text(Grid(), 0, 2), "1500");
+        delete form.data();
+    }
+    Open();
+    SetMaska(0, "1");
+    SetMaska(1, "255");
+    Trigger("mniRadiator");
+    EXPECT_EQ(Grid()->rowCount(), 255);
+    EXPECT_EQ(Text(Grid(), 254, 1), Q("РБС-500-255-47.175"));
+}
+
+// ---- The column transfer ----
+
+TEST_F(FrmEditTest, TransferPutsPastedNumbersIntoTheSeparatorInForce) {
+    struct Case {
+        char separator;
+        const char* column;
+        const char* lines;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {',', "6", "1.5\n2.25", {"1,5", "2,25"}},
+        {'.', "6", "1,5\n2.25", {"1.5", "2.25"}},
+        {',', "7", " 1.5.1 \t\n2", {"1,5.1", "2"}},
+        {',', "1", "1.5\nR,2", {"1.5", "R,2"}},
+        {'.', " 2 ", "1,5\n2", {"1.5", "2"}},
+    };
+    for (const Case& c : cases) {
+        platform::SetDecimalSeparator(c.separator);
+        Open();
+        Find<QPlainTextEdit>("Memo1")->setPlainText(Q(c.lines));
+        dialogs->inputAnswers.push_back(c.column);
+        Trigger("MenuItem1");
+        const int column = QString(c.column).trimmed().toInt();
+        ASSERT_EQ(Grid()->rowCount(), 2) << c.lines;
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(Text(Grid(), row, column), c.texts[row]) << c.lines;
+        EXPECT_EQ(Text(Grid(), 0, column == 1 ? 2 : 1), column == 1 ? "1500" : Q("РБС-500 «Ё»"))
+            << "the other columns keep their texts";
+        EXPECT_TRUE(dialogs->messages.empty());
+        delete form.data();
+    }
+    ASSERT_FALSE(dialogs->inputs.empty());
+    EXPECT_EQ(dialogs->inputs[0].caption, "О приборе");
+    EXPECT_EQ(dialogs->inputs[0].prompt, "№ Столбца");
+    EXPECT_EQ(dialogs->inputs[0].preset, "1");
+}
+
+TEST_F(FrmEditTest, TransferRefusesColumnsOutsideTheTableAndTakesColumnOneOnCancel) {
+    Open();
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    memo->setPlainText("a\nb\nc");
+    for (const char* answer : {"0", "8", "-1"}) {
+        dialogs->messages.clear();
+        dialogs->inputAnswers.push_back(answer);
+        Trigger("MenuItem1");
+        EXPECT_EQ(dialogs->messages, std::vector<std::string>{"Указать бы графу таблицы. Отсчёт граф с 0."});
+        EXPECT_EQ(Grid()->rowCount(), 2) << answer;
+    }
+    dialogs->messages.clear();
+    dialogs->inputAnswers.push_back("x");
+    Trigger("MenuItem1");
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"'x' is not a valid integer value"});
+    EXPECT_EQ(Grid()->rowCount(), 2);
+
+    Trigger("MenuItem1"); // cancelled: the preset
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    EXPECT_EQ(RowTexts(Grid(), 2), QStringList({"3", "c", "", "", "", "", "", ""}));
+    EXPECT_EQ(Text(Grid(), 0, 1), "a");
+}
+
+TEST_F(FrmEditTest, TransferKeepsEveryLineOnItsOwnRow) {
+    struct Case {
+        const char* lines;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"1\n2\n3\n", {"1", "2", "3"}},
+        {"a\n\n  \nb\n\n \t\n", {"a", "", "", "b"}},
+        {"\r\n5\r\n", {"", "5"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        Find<QPlainTextEdit>("Memo1")->setPlainText(Q(c.lines));
+        dialogs->inputAnswers.push_back("3");
+        Trigger("MenuItem1");
+        ASSERT_EQ(Grid()->rowCount(), c.texts.size()) << c.lines;
+        for (int row = 0; row < c.texts.size(); ++row) {
+            EXPECT_EQ(Text(Grid(), row, 0), QString::number(row + 1));
+            EXPECT_EQ(Text(Grid(), row, 3), c.texts[row]) << c.lines;
+        }
+        delete form.data();
+    }
+
+    Open();
+    QStringList many;
+    for (int line = 1; line <= 300; ++line)
+        many << QString::number(line);
+    Find<QPlainTextEdit>("Memo1")->setPlainText(many.join(u'\n'));
+    dialogs->inputAnswers.push_back("2");
+    Trigger("MenuItem1");
+    ASSERT_EQ(Grid()->rowCount(), 300) << "no line is cut";
+    Click("btnOk");
+    ASSERT_EQ(type.Items().size(), 300u);
+    EXPECT_EQ(type.Items()[299]->Kwt(), 0.3);
+}
+
+// ---- The template ----
+
+TEST_F(FrmEditTest, TemplateStartsWithTheDefaultsAndIsStoredOnClose) {
+    Open();
+    const char* rows[][3] = {
+        {"1", "Минимальное число секций", "3"},
+        {"2", "Максимальное число секций", "15"},
+        {"3", "Паспортный теплсъём с 1 секции, Ватт", "185"},
+        {"4", "Высота 1 секции, мм", "560"},
+        {"5", "Длина 1 секции, мм", "80"},
+        {"6", "Глубина 1 секции, мм", "90"},
+        {"7", "Масса 1 секции, кг", "2.475"},
+        {"8", "Объём теплоносителя, литр", "0.23"},
+        {"9", "Марка радиатора", "РБС-500"},
+    };
+    for (int row = 0; row < 9; ++row) {
+        EXPECT_EQ(RowTexts(Maska(), row), QStringList({Q(rows[row][0]), Q(rows[row][1]), Q(rows[row][2])}));
+        EXPECT_FALSE(Maska()->item(row, 0)->flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(Maska()->item(row, 1)->flags() & Qt::ItemIsEditable) << "captions are the file's keys";
+        EXPECT_TRUE(Maska()->item(row, 2)->flags() & Qt::ItemIsEditable);
+    }
+    SetMaska(8, "МС-140");
+    SetMaska(5, "");
+    Click("btnClose");
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(MaskaValue("Марка радиатора"), "МС-140");
+    EXPECT_EQ(MaskaValue("Глубина 1 секции, мм"), "") << "empty values are stored too";
+    EXPECT_EQ(MaskaValue("Минимальное число секций"), "3");
+
+    Open();
+    EXPECT_EQ(Text(Maska(), 8, 2), Q("МС-140"));
+    EXPECT_EQ(Text(Maska(), 5, 2), "");
+}
+
+TEST_F(FrmEditTest, TemplateKeyMissingFromTheFileGivesItsDefault) {
+    fs::create_directories(MaskaFile().parent_path());
+    std::ofstream(MaskaFile()) << "[Rad_Maska]\n"
+                                  "Минимальное число секций=4\n"
+                                  "Масса 1 секции, кг=1.5\n";
+    Open();
+    EXPECT_EQ(Text(Maska(), 0, 2), "4");
+    EXPECT_EQ(Text(Maska(), 6, 2), "1.5");
+    EXPECT_EQ(Text(Maska(), 8, 2), Q("РБС-500"));
+    EXPECT_EQ(Text(Maska(), 1, 2), "15");
+}
+
+TEST_F(FrmEditTest, TemplateThatCannotBeStoredIsReportedAndTheWindowClosesAllTheSame) {
+    // The folder cannot be made: a file stands where it would be.
+    fs::create_directories(MaskaFile().parent_path().parent_path());
+    std::ofstream(MaskaFile().parent_path()) << "not a folder";
+    Open();
+    Click("btnClose");
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"Не удалось сохранить файл: " + MaskaFile().string()});
+
+    // The file cannot be written: a folder stands in its place. The rows were applied, so the
+    // owner still hears of them.
+    fs::remove(MaskaFile().parent_path());
+    fs::create_directories(MaskaFile());
+    dialogs->messages.clear();
+    Open();
+    SetText(Grid(), 0, 2, "2000");
+    Click("btnOk");
+    EXPECT_TRUE(Closed());
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_NE(dialogs->messages[0].find(MaskaFile().string()), std::string::npos) << dialogs->messages[0];
+    EXPECT_EQ(type.Items()[0]->Kwt(), 2);
+    EXPECT_EQ(callbacks, 1);
+}
+
+} // namespace
