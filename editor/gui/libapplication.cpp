@@ -1,0 +1,99 @@
+#include "editor/gui/libapplication.h"
+
+#include "editor/gui/qtdialogs.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <clocale>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace editor {
+namespace {
+
+// A QApplication refers to its arguments for its whole life.
+int gArgc = 1;
+char gProgramName[] = "catalib";
+char* gArgv[] = {gProgramName, nullptr};
+
+void ApplicationEnds();
+
+class TLibApplication {
+public:
+    // The library is unloaded. The host's application may still run: the windows, whose code goes
+    // with the library, must go first. An application made here is left standing with its windows:
+    // at process exit Qt's plugins have already ended, so nothing of Qt may be destroyed here, and
+    // a host without Qt of its own uses none of it after unloading the library.
+    ~TLibApplication() {
+        if (!QCoreApplication::instance()) return; // the host's application has ended and took the windows
+        if (fCreated) {
+            for (auto& window : fWindows) (void)window.release();
+            (void)fCreated.release();
+            return;
+        }
+        qRemovePostRoutine(ApplicationEnds);
+        fWindows.clear();
+    }
+
+    void Ensure() {
+        if (fReady) return;
+        QCoreApplication* existing = QCoreApplication::instance();
+        if (!existing) {
+            // QApplication takes the whole C locale from the environment; the host's stays.
+            const std::string hostLocale = std::setlocale(LC_ALL, nullptr);
+            fCreated = std::make_unique<QApplication>(gArgc, gArgv);
+            std::setlocale(LC_ALL, hostLocale.c_str());
+        } else if (!qobject_cast<QApplication*>(existing)) {
+            throw std::runtime_error("Приложение не поддерживает окна: редактор базы не может открыться.");
+        } else {
+            // The host's application may end before the library is unloaded.
+            qAddPostRoutine(ApplicationEnds);
+        }
+        // TODO(translations): Qt's Russian texts for the standard buttons, through the loader of
+        // editor/gui/translations.h, once it is committed.
+        platform::SetDialogs(std::make_unique<QtDialogs>());
+        fReady = true;
+    }
+
+    // The host's application ends: windows cannot outlive it.
+    void Ended() {
+        fWindows.clear();
+        platform::SetDialogs(nullptr);
+        fReady = false;
+    }
+
+    std::vector<std::unique_ptr<QWidget>> fWindows;
+
+private:
+    std::unique_ptr<QApplication> fCreated;
+    bool fReady = false;
+};
+
+// Made at the first use, after the catalog singletons, so that it ends before them at unload.
+TLibApplication& Application() {
+    static TLibApplication application;
+    return application;
+}
+
+void ApplicationEnds() {
+    Application().Ended();
+}
+
+} // namespace
+
+void EnsureApplication() {
+    Application().Ensure();
+}
+
+void HoldWindow(std::unique_ptr<QWidget> aWindow) {
+    Application().fWindows.push_back(std::move(aWindow));
+}
+
+void FreeClosedWindows() {
+    std::erase_if(Application().fWindows, [](const std::unique_ptr<QWidget>& window) { return !window->isVisible(); });
+}
+
+} // namespace editor

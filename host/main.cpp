@@ -1,0 +1,174 @@
+// The stand-in for the host program: loads catalib by file name, resolves its exports by name and
+// opens the device-catalog editor, or prints what the catalogs hold and looks types up through
+// IPriborLib. Catalog texts are code page 1251 and are printed as UTF-8.
+//
+// Usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY
+#include "catalog/trublib.h"
+#include "editor/gui/ipriborlib.h"
+
+#include <dlfcn.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace editor;
+
+// Text from one character set to another through the C library; unconvertible bytes are skipped.
+std::string Convert(const char* aTo, const char* aFrom, std::string_view aText) {
+    const iconv_t cd = iconv_open((std::string(aTo) + "//IGNORE").c_str(), aFrom);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no conversion from ") + aFrom);
+    std::string out(aText.size() * 4, '\0');
+    char* in = const_cast<char*>(aText.data());
+    std::size_t inLeft = aText.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string FromCatalog(std::string_view aText) {
+    return Convert("UTF-8", "CP1251", aText);
+}
+
+std::string ToCatalog(std::string_view aText) {
+    return Convert("CP1251", "UTF-8", aText);
+}
+
+// The eight exports, resolved by name as the host program does.
+struct TExports {
+    TGetPriborLibExp GetPriborLibExp;
+    TLoadPriborLib LoadPriborLib;
+    TGetTrubLibName GetTrubLibName;
+    TGetPriborLibName GetPriborLibName;
+    TExecuteTrubLibEdit ExecuteTrubLibEdit;
+    TLoadTrubLibEdit LoadTrubLibEdit;
+    TLoadPriborLibEdit LoadPriborLibEdit;
+    TExecutePriborLibEdit ExecutePriborLibEdit;
+};
+
+template <class F> void Resolve(void* aLibrary, const char* aName, F& aFunction) {
+    aFunction = reinterpret_cast<F>(dlsym(aLibrary, aName));
+    if (!aFunction) throw std::runtime_error(std::string("the library has no export ") + aName);
+}
+
+TExports ResolveExports(void* aLibrary) {
+    TExports e{};
+    Resolve(aLibrary, "GetPriborLibExp", e.GetPriborLibExp);
+    Resolve(aLibrary, "LoadPriborLib", e.LoadPriborLib);
+    Resolve(aLibrary, "GetTrubLibName", e.GetTrubLibName);
+    Resolve(aLibrary, "GetPriborLibName", e.GetPriborLibName);
+    Resolve(aLibrary, "ExecuteTrubLibEdit", e.ExecuteTrubLibEdit);
+    Resolve(aLibrary, "LoadTrubLibEdit", e.LoadTrubLibEdit);
+    Resolve(aLibrary, "LoadPriborLibEdit", e.LoadPriborLibEdit);
+    Resolve(aLibrary, "ExecutePriborLibEdit", e.ExecutePriborLibEdit);
+    return e;
+}
+
+// The host's one interface reference, released when the work ends: that frees the catalogs and
+// writes a device catalog path changed in the editor back to the registry.
+struct TRelease {
+    void operator()(IPriborLib* aLib) const { aLib->Release(); }
+};
+using TPriborLibRef = std::unique_ptr<IPriborLib, TRelease>;
+
+void PrintSummary(IPriborLib& aLib) {
+    std::cout << "Каталог приборов: " << aLib.GetPriborLibName() << '\n';
+    const catalog::TPriborLib& pribor = *aLib.LoadPriborLibEdit();
+    std::size_t rows = 0;
+    for (const auto& type : pribor.Items()) rows += type->Items().size();
+    const catalog::TPriborLib::TPostavList& groups = *aLib.PriborPostavList();
+    std::cout << "Поставщиков: " << groups.size() << ", типов: " << pribor.Items().size() << ", размеров: " << rows
+              << '\n';
+    for (const auto& group : groups)
+        std::cout << "  " << FromCatalog(group->Name) << ": типов " << group->Items.size() << '\n';
+    const catalog::TTrubLib& trub = *aLib.LoadTrubLibEdit();
+    std::cout << "Каталог труб: " << trub.FileName() << '\n';
+    for (const auto& type : trub.Items())
+        std::cout << "  " << FromCatalog(type->name()) << " (" << FromCatalog(type->Post())
+                  << "): размеров " << type->Items().size() << '\n';
+}
+
+void PrintType(const char* aLookup, const catalog::TPriborClass* aType) {
+    std::cout << aLookup << ": ";
+    if (!aType) {
+        std::cout << "не найден\n";
+        return;
+    }
+    std::cout << FromCatalog(aType->NameP()) << " (" << FromCatalog(aType->Postavka()) << ", ТИП " << aType->Tip()
+              << ", размеров " << aType->Items().size() << ")\n";
+}
+
+void Find(IPriborLib& aLib, const std::string& aName, std::int32_t aTip, double aSections) {
+    aLib.LoadPriborLib();
+    const std::string name = ToCatalog(aName);
+    PrintType("По наименованию", aLib.GetPriborClassByName(name.c_str(), aSections));
+    PrintType("По ТИПу и наименованию", aLib.GetPriborClassByTipName(name.c_str(), aTip, aSections));
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+int Usage() {
+    std::cerr << "usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    enum class Mode { Editor, Summary, Find } mode = Mode::Editor;
+    std::string name, library;
+    std::int32_t tip = 0;
+    double sections = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--summary") mode = Mode::Summary;
+        else if (arg == "--find" && hasValue) mode = Mode::Find, name = argv[++i];
+        else if (arg == "--tip" && hasValue) tip = std::atoi(argv[++i]);
+        else if (arg == "--sections" && hasValue) sections = std::atof(argv[++i]);
+        else if (library.empty() && !arg.starts_with("--")) library = arg;
+        else return Usage();
+    }
+    if (library.empty()) return Usage();
+
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::cerr << "catalib_host: " << dlerror() << '\n';
+        return 1;
+    }
+    int status = 0;
+    try {
+        const TExports exports = ResolveExports(handle);
+        const TPriborLibRef lib(exports.GetPriborLibExp());
+        if (mode == Mode::Editor && !HasDisplay()) {
+            std::cout << "catalib_host: no display (DISPLAY is not set), so the editor cannot open; "
+                         "the catalogs hold:\n";
+            mode = Mode::Summary;
+        }
+        switch (mode) {
+        case Mode::Editor: exports.ExecutePriborLibEdit(); break;
+        case Mode::Summary: PrintSummary(*lib); break;
+        case Mode::Find: Find(*lib, name, tip, sections); break;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "catalib_host: " << error.what() << '\n';
+        status = 1;
+    }
+    dlclose(handle);
+    return status;
+}
