@@ -10,11 +10,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -24,7 +26,9 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace editor {
@@ -56,15 +60,16 @@ struct Picker {
     int last;
 };
 
+// The captions carry the dialog's keyboard mnemonics, one letter each.
 constexpr Picker kPickers[] = {
-    {"pbxNameTip", "Наименование ТИПа:", "NameTip", 10},
-    {"pbxNameP", "Наименование:", "NamePrib", 20},
-    {"pbxGlubina", "Глубина:", "Glub", 20},
-    {"pbxDlina", "Длина:", "Dlina", 20},
-    {"pbxVisota", "Высота:", "Visota", 20},
-    {"pbxKwt", "Теплосъём:", "Kwt", 20},
-    {"pbxLitr", "Литр:", "Litr", 20},
-    {"pbxMassa", "Масса:", "Massa", 20},
+    {"pbxNameTip", "Наименование &ТИПа:", "NameTip", 10},
+    {"pbxNameP", "&Наименование:", "NamePrib", 20},
+    {"pbxGlubina", "&Глубина:", "Glub", 20},
+    {"pbxDlina", "&Длина:", "Dlina", 20},
+    {"pbxVisota", "&Высота:", "Visota", 20},
+    {"pbxKwt", "Тепло&съём:", "Kwt", 20},
+    {"pbxLitr", "&Литр:", "Litr", 20},
+    {"pbxMassa", "&Масса:", "Massa", 20},
 };
 
 // An item of lst1: a fixed value of the mask and its look-up switch.
@@ -78,6 +83,7 @@ struct FixedValue {
     int decimals; // 0 for whole numbers
 };
 
+// The fixed values' captions repeat the pickers' and so carry no mnemonics.
 constexpr FixedValue kFixedValues[] = {
     {"Глубина:", "spnGlubina", "chkGlubina", "DefGlub", "IsSeekTipGlub", 9999999, 0},
     {"Высота:", "spnVisota", "chkVisota", "DefVisota", "IsSeekTipVisota", 999999, 0},
@@ -87,6 +93,71 @@ constexpr FixedValue kFixedValues[] = {
     {"Теплосъём:", "spnTeplosem", "chkTeplos", "DefKwt", "IsSeekTipKwt", 999999, 3},
 };
 
+// Preview columns fit their texts up to this many average characters; the tooltip shows the rest.
+constexpr int kPreviewColumnChars = 40;
+
+// A cell of the preview, with its whole text as its tooltip.
+class TPreviewCell : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    QVariant data(int aRole) const override {
+        return QTableWidgetItem::data(aRole == Qt::ToolTipRole ? Qt::DisplayRole : aRole);
+    }
+};
+
+// The lower panel: its three blocks side by side where it is wide enough for them, else the right
+// one under the other two, so that the dialog fits a small screen. What its height cannot show
+// scrolls; a control reached with Tab scrolls into view.
+class TReflowPanel : public QScrollArea {
+public:
+    // The middle block takes the width to spare.
+    TReflowPanel(QWidget* aLeft, QWidget* aMiddle, QWidget* aRight, QWidget* aParent)
+        : QScrollArea(aParent), fBlocks{aLeft, aMiddle, aRight} {
+        auto* content = new QWidget;
+        fGrid = new QGridLayout(content);
+        fGrid->setContentsMargins(0, 0, 0, 0);
+        fGrid->addWidget(aLeft, 0, 0);
+        fGrid->addWidget(aMiddle, 0, 1);
+        fGrid->setColumnStretch(1, 1);
+        Place(false);
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setMinimumWidth(content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* aEvent) override {
+        Place(aEvent->size().width() >= WideWidth());
+        QScrollArea::resizeEvent(aEvent);
+    }
+
+private:
+    int WideWidth() const {
+        int width = 2 * std::max(0, fGrid->horizontalSpacing());
+        for (const QWidget* block : fBlocks)
+            width += block->sizeHint().width();
+        return width;
+    }
+
+    void Place(bool aWide) {
+        if (fWide == aWide) return;
+        fWide = aWide;
+        QWidget* right = fBlocks[2];
+        fGrid->removeWidget(right);
+        if (aWide)
+            fGrid->addWidget(right, 0, 2);
+        else
+            fGrid->addWidget(right, 1, 0, 1, 2, Qt::AlignLeft);
+    }
+
+    std::array<QWidget*, 3> fBlocks;
+    QGridLayout* fGrid = nullptr;
+    std::optional<bool> fWide;
+};
+
 } // namespace
 
 TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
@@ -94,13 +165,19 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q("Импорт"));
     resize(837, 497);
 
+    // Made first, the panel's controls come first when Tab goes round, the preview last.
+    Panel1 = NewLowerPanel();
     StringGrid1 = Named(new QTableWidget(this), "StringGrid1");
     StringGrid1->setShowGrid(false);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys move between the cells.
+    StringGrid1->setTabKeyNavigation(false);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(21);
-    Panel1 = NewLowerPanel();
+    // The button comes after every setting.
+    setTabOrder(findChild<QWidget*>(QLatin1String(std::end(kFixedValues)[-1].check)), Ok);
+    findChild<QWidget*>(QLatin1String(kPickers[0].name))->setFocus();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
     layout->addWidget(Panel1);
@@ -143,33 +220,37 @@ TfrmImport::~TfrmImport() {
         disconnect(child, nullptr, this, nullptr);
 }
 
-QWidget* TfrmImport::NewLowerPanel() {
-    auto* panel = Named(new QWidget(this), "Panel1");
+QScrollArea* TfrmImport::NewLowerPanel() {
+    QWidget* left = NewGroupBox1();
+    QWidget* middle = NewTextsColumn();
+    QWidget* right = NewLst1();
+    auto* panel = Named(new TReflowPanel(left, middle, right, this), "Panel1");
     panel->setFixedHeight(kPanelHeight);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NewGroupBox1());
-    layout->addWidget(NewTextsColumn(), 1);
-    layout->addWidget(NewLst1());
     return panel;
 }
 
 QWidget* TfrmImport::NewGroupBox1() {
     auto* box = Named(new QGroupBox(Q("Сопоставление колонок и данных")), "GroupBox1");
     auto* grid = new QGridLayout(box);
-    // The type name and "Отдельная строка" share the first line, the other pickers go two a line.
-    auto* yesOtherCol = Named(new QCheckBox(Q("Отдельная строка")), "chkYesOtherCol");
-    grid->addWidget(yesOtherCol, 0, 2, 1, 2);
-    Bind(yesOtherCol, ControlSide::IsChecked, "YesOtherCol", &QCheckBox::toggled);
+    // The type name and "Отдельная строка" share the first line, the other pickers go two a line,
+    // added in reading order, which Tab follows.
     for (int i = 0; i < int(std::size(kPickers)); ++i) {
         const Picker& p = kPickers[i];
         auto* picker = Named(new QComboBox, p.name);
+        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         for (int column = 0; column <= p.last; ++column)
             picker->addItem(QString::number(column));
+        auto* caption = new QLabel(Q(p.caption));
+        caption->setBuddy(picker);
         const int slot = i == 0 ? 0 : i + 1;
-        grid->addWidget(new QLabel(Q(p.caption)), slot / 2, slot % 2 * 2);
+        grid->addWidget(caption, slot / 2, slot % 2 * 2);
         grid->addWidget(picker, slot / 2, slot % 2 * 2 + 1);
         Bind(picker, ControlSide::ItemIndex, p.property, &QComboBox::currentIndexChanged);
+        if (i == 0) {
+            auto* yesOtherCol = Named(new QCheckBox(Q("&Отдельная строка")), "chkYesOtherCol");
+            grid->addWidget(yesOtherCol, 0, 2, 1, 2);
+            Bind(yesOtherCol, ControlSide::IsChecked, "YesOtherCol", &QCheckBox::toggled);
+        }
     }
     grid->setRowStretch(grid->rowCount(), 1);
     return box;
@@ -184,8 +265,8 @@ QWidget* TfrmImport::NewTextsColumn() {
     auto* postav = Named(new QLineEdit, "edtPostav");
     auto* adress = Named(new QLineEdit, "cedtAdress");
     adress->setClearButtonEnabled(true);
-    texts->addRow(Q("Поставщик:"), postav);
-    texts->addRow(Q("Адрес:"), adress);
+    texts->addRow(Q("&Поставщик:"), postav); // the label's buddy is its edit
+    texts->addRow(Q("&Адрес:"), adress);
     layout->addLayout(texts);
     Bind(postav, ControlSide::Text, "Postavshik", &QLineEdit::textChanged);
     Bind(adress, ControlSide::Text, "Adress", &QLineEdit::textChanged);
@@ -194,7 +275,7 @@ QWidget* TfrmImport::NewTextsColumn() {
     auto* expander = Named(new QWidget, "Expander1");
     auto* expanderLayout = new QVBoxLayout(expander);
     expanderLayout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QCheckBox(Q("Не добавлять Наименования ТИПа в Комментрии "));
+    auto* header = new QCheckBox(Q("Не до&бавлять Наименования ТИПа в Комментрии "));
     auto* koment = Named(new QLineEdit, "edtKomentar");
     koment->setClearButtonEnabled(true);
     expanderLayout->addWidget(header);
@@ -205,7 +286,7 @@ QWidget* TfrmImport::NewTextsColumn() {
     Bind(koment, ControlSide::Text, "Koment", &QLineEdit::textChanged);
     layout->addWidget(expander);
 
-    auto* isKwt = Named(new QCheckBox(Q("Теплосъём в Вт")), "chkKwt");
+    auto* isKwt = Named(new QCheckBox(Q("Т&еплосъём в Вт")), "chkKwt");
     layout->addWidget(isKwt);
     Bind(isKwt, ControlSide::IsChecked, "IsKwt", &QCheckBox::toggled);
     layout->addStretch(1);
@@ -238,7 +319,9 @@ QWidget* TfrmImport::NewLst1() {
         auto* item = new QWidget;
         auto* itemLayout = new QGridLayout(item);
         itemLayout->setContentsMargins(0, 0, 0, 0);
-        itemLayout->addWidget(new QLabel(Q(f.caption)), 0, 0);
+        auto* caption = new QLabel(Q(f.caption));
+        caption->setBuddy(spin);
+        itemLayout->addWidget(caption, 0, 0);
         itemLayout->addWidget(spin, 0, 1);
         itemLayout->addWidget(seek, 1, 0, 1, 2);
         grid->addWidget(item, i / 2, i % 2);
@@ -269,6 +352,7 @@ void TfrmImport::Expander1CheckChange(bool aChecked) {
 }
 
 void TfrmImport::FloatAnimation1Finish() {
+    Panel1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     aniKeyOk->start();
 }
 
@@ -282,15 +366,21 @@ void TfrmImport::LoadData() {
     for (std::size_t i = 0; i < List.size(); ++i)
         for (std::size_t j = 0; j < List[i].size(); ++j)
             if (!List[i][j].empty())
-                StringGrid1->setItem(int(i), int(j), new QTableWidgetItem(FromCp1251(List[i][j])));
+                StringGrid1->setItem(int(i), int(j), new TPreviewCell(FromCp1251(List[i][j])));
     QStringList headers;
     for (std::size_t j = 0; j < columns; ++j)
         headers << QString::number(j);
     StringGrid1->setHorizontalHeaderLabels(headers);
+    StringGrid1->resizeColumnsToContents();
+    const int widest = StringGrid1->fontMetrics().averageCharWidth() * kPreviewColumnChars;
+    for (int j = 0; j < int(columns); ++j)
+        StringGrid1->setColumnWidth(j, std::min(StringGrid1->columnWidth(j), widest));
     StringGrid1->setUpdatesEnabled(true);
 }
 
 bool TfrmImport::ShowModal() {
+    // No scroll bar flickers while the panel grows.
+    Panel1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Panel1->setFixedHeight(kPanelClosedHeight);
     FloatAnimation1->start();
     return exec() == QDialog::Accepted;

@@ -11,6 +11,7 @@
 
 class QAbstractAnimation;
 class QProgressBar;
+class QScrollArea;
 class QTableWidget;
 class QWidget;
 
@@ -32,7 +33,7 @@ public:
     bool ShowModal() override;
 
 private:
-    QWidget* NewLowerPanel();
+    QScrollArea* NewLowerPanel();
     QWidget* NewGroupBox1();
     QWidget* NewTextsColumn();
     QWidget* NewLst1();
@@ -46,7 +47,7 @@ private:
     void FloatAnimation1Finish();
 
     QTableWidget* StringGrid1 = nullptr;
-    QWidget* Panel1 = nullptr;
+    QScrollArea* Panel1 = nullptr;
     QWidget* edtKomentar = nullptr;
     QWidget* Ok = nullptr;
     QAbstractAnimation* FloatAnimation1 = nullptr;

@@ -1,4 +1,5 @@
 #include "editor/gui/frmimport.h"
+#include "editor/gui/translations.h"
 
 #include "platform/cp1251.h"
 #include "platform/files.h"
@@ -8,18 +9,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+// Texts of failed checks as text, not as bytes.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace fs = std::filesystem;
 using catalog::PropertyValue;
@@ -179,6 +189,122 @@ TEST(FrmImport, PreviewHasAColumnForTheLongestRow) {
     EXPECT_EQ(cell(2, 2), "");
     EXPECT_EQ(cell(3, 3), "h");
     EXPECT_EQ(grid->rowHeight(0), 21);
+}
+
+// ---- Keyboard and small screens ----
+
+// A shown dialog with a small table in its preview, at the given size.
+class ShownFormTest : public ::testing::Test {
+protected:
+    void Show(QSize size = {837, 497}) {
+        form.List = {{Utf8ToCp1251("Радиатор стальной")}, {"", "a", "850"}, {"", "b", "1060"}};
+        form.LoadData();
+        form.resize(size);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    TfrmImport form;
+};
+
+TEST_F(ShownFormTest, FocusStartsOnTheFirstColumnPicker) {
+    Show();
+    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(form, "pbxNameTip"));
+}
+
+TEST_F(ShownFormTest, TabGoesThroughTheSettingsToTheButtonAndLeavesThePreview) {
+    Show();
+    Find<QCheckBox>(form, "chkVisota")->setChecked(true); // its number box takes focus now
+    // The expander's header has no name of its own; its comment edit is closed.
+    const QStringList order = {"pbxNameTip", "chkYesOtherCol", "pbxNameP", "pbxGlubina", "pbxDlina", "pbxVisota",
+                               "pbxKwt", "pbxLitr", "pbxMassa", "edtPostav", "cedtAdress", "", "chkKwt",
+                               "chkGlubina", "spnVisota", "chkVisota", "chkMassa", "chkDlina", "chkLitr",
+                               "chkTeplos", "Ok", "StringGrid1", "pbxNameTip"};
+    QStringList visited = {QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, order);
+}
+
+TEST_F(ShownFormTest, EveryLabelNamesItsFieldWithItsOwnMnemonic) {
+    const std::pair<const char*, const char*> captions[] = {
+        {"pbxNameTip", "Наименование ТИПа:"}, {"pbxNameP", "Наименование:"}, {"pbxGlubina", "Глубина:"},
+        {"pbxDlina", "Длина:"}, {"pbxVisota", "Высота:"}, {"pbxKwt", "Теплосъём:"}, {"pbxLitr", "Литр:"},
+        {"pbxMassa", "Масса:"}, {"edtPostav", "Поставщик:"}, {"cedtAdress", "Адрес:"},
+        {"spnGlubina", "Глубина:"}, {"spnVisota", "Высота:"}, {"spnMassa", "Масса:"}, {"spnDlina", "Длина:"},
+        {"spnLitr", "Литр:"}, {"spnTeplosem", "Теплосъём:"}};
+    QMap<QString, QString> labelOf;
+    QStringList mnemonics;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        EXPECT_NE(label->buddy(), nullptr) << text.toStdString();
+        if (label->buddy()) labelOf[label->buddy()->objectName()] = QString(text).remove(u'&');
+        if (const qsizetype at = text.indexOf(u'&'); at >= 0) mnemonics << text.mid(at + 1, 1).toLower();
+    }
+    for (const auto& [control, caption] : captions)
+        EXPECT_EQ(labelOf.value(control), Q(caption)) << control;
+    for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+        if (const qsizetype at = button->text().indexOf(u'&'); at >= 0)
+            mnemonics << button->text().mid(at + 1, 1).toLower();
+    EXPECT_GE(mnemonics.size(), 10);
+    EXPECT_EQ(mnemonics.size(), QSet<QString>(mnemonics.begin(), mnemonics.end()).size()) << mnemonics.join(' ').toStdString();
+}
+
+// At the dialog's own size the lower panel shows every control at full width (the fixed values
+// below the others, reached by scrolling); on a wider screen everything at once.
+TEST_F(ShownFormTest, FitsItsOwnSizeAndASmallScreen) {
+    EXPECT_LE(form.minimumSizeHint().width(), 837);
+    EXPECT_LE(form.minimumSizeHint().height(), 497);
+    const std::pair<QSize, bool> sizes[] = {{{837, 497}, false}, {{1024, 600}, false}, {{1200, 600}, true}};
+    for (const auto& [size, allInView] : sizes) {
+        Show(size);
+        QApplication::processEvents(); // the layout settles
+        ASSERT_EQ(form.size(), size);
+        auto* panel = Find<QScrollArea>(form, "Panel1");
+        const QRect view = panel->viewport()->rect();
+        for (const char* name : {"GroupBox1", "edtPostav", "cedtAdress", "chkKwt", "Ok", "lst1", "spnTeplosem"}) {
+            QWidget* control = Find<QWidget>(form, name);
+            const QRect shown(control->mapTo(panel->viewport(), QPoint()), control->size());
+            EXPECT_TRUE(shown.left() >= view.left() && shown.right() <= view.right())
+                << name << " at " << size.width();
+            if (allInView) {
+                EXPECT_TRUE(view.contains(shown)) << name;
+            }
+        }
+        EXPECT_TRUE(view.contains(QRect(Find<QWidget>(form, "Ok")->mapTo(panel->viewport(), QPoint()),
+                                        Find<QWidget>(form, "Ok")->size())))
+            << "the button needs no scrolling";
+    }
+}
+
+TEST(FrmImport, PreviewColumnsFitTheirTextsAndTooltipsShowTheWholeText) {
+    TfrmImport form;
+    const QString longText = Q("Радиатор стальной панельный тип 22, высота 500, глубина 100, длина от 400 до 3000");
+    form.List = {{Utf8ToCp1251(longText.toStdString()), "850", Utf8ToCp1251("Р-22-500-1000П")}};
+    form.LoadData();
+    auto* grid = Find<QTableWidget>(form, "StringGrid1");
+    const QFontMetrics metrics = grid->fontMetrics();
+    EXPECT_LT(grid->columnWidth(1), grid->columnWidth(2));
+    EXPECT_GE(grid->columnWidth(2), metrics.horizontalAdvance(Q("Р-22-500-1000П"))) << "not cut";
+    EXPECT_LT(grid->columnWidth(0), metrics.horizontalAdvance(longText)) << "a long text is cut";
+    EXPECT_GT(grid->columnWidth(0), grid->columnWidth(2));
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(grid->item(0, j)->toolTip(), grid->item(0, j)->text());
+    EXPECT_EQ(grid->item(0, 0)->toolTip(), longText);
+}
+
+TEST(Translations, StandardButtonsAreRussian) {
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
+        {QDialogButtonBox::Yes, "Да"}, {QDialogButtonBox::No, "Нет"}, {QDialogButtonBox::Cancel, "Отмена"}};
+    for (const auto& [button, text] : buttons)
+        EXPECT_EQ(box.button(button)->text().remove(u'&'), Q(text));
+    // main installed them already; another call keeps the one translator.
+    QCoreApplication& app = *QCoreApplication::instance();
+    EXPECT_TRUE(editor::InstallRussianTranslations(app));
+    EXPECT_EQ(app.findChildren<QTranslator*>().size(), 1);
 }
 
 // ---- Whole runs through the dialog ----
