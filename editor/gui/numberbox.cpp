@@ -83,6 +83,7 @@ QValidator::State TNumberBox::validate(QString& input, int&) const {
 }
 
 void TNumberBox::TextEdited(const QString& aText) {
+    fEdited = true;
     double value = 0;
     if (!ParseText(aText, value) || value < fMin || value > fMax || value == fValue) return;
     fValue = value;
@@ -90,6 +91,8 @@ void TNumberBox::TextEdited(const QString& aText) {
 }
 
 void TNumberBox::CommitText() {
+    // Leaving a box untouched must not round its value to what it shows.
+    if (!fEdited) return;
     double value = fValue;
     if (ParseText(lineEdit()->text(), value))
         setValue(value);
@@ -99,6 +102,7 @@ void TNumberBox::CommitText() {
 
 void TNumberBox::ShowValue() {
     lineEdit()->setText(textFromValue(fValue));
+    fEdited = false;
 }
 
 QSize TNumberBox::sizeHint() const {

@@ -53,6 +53,7 @@ private:
     double fMax;
     double fStep;
     double fValue;
+    bool fEdited = false; // typed into since the value was last shown
 };
 
 } // namespace editor

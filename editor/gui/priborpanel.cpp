@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -127,13 +128,13 @@ constexpr BoxSpec kSekcBoxes[] = {
 constexpr BoxSpec kDyPatrubka = {"spnDyPatrubka", "Диаметр присоединительного патрубка прибора", K::Whole, 3,
                                  9999999, 1, 3};
 
-// Hydraulic groups by position (Grup): item name and text.
-constexpr std::pair<const char*, const char*> kHidroGroups[] = {
-    {"lstRad", "Типа радиатор"},
-    {"lstLinElem", "Линейный элемент с 1 ходом теплон. Проходные"},
-    {"lstZmeev", "Змеевикового типа. Подключен - с 1 стороны."},
-    {"lst2Flows", "Теплоноситель делится на 2  потока Конц. и Прох."},
-    {"lstMnogoHod", "Многоходовые из труб, Концевые"},
+// Hydraulic groups by position (Grup).
+constexpr const char* kHidroGroups[] = {
+    "Типа радиатор",
+    "Линейный элемент с 1 ходом теплон. Проходные",
+    "Змеевикового типа. Подключен - с 1 стороны.",
+    "Теплоноситель делится на 2  потока Конц. и Прох.",
+    "Многоходовые из труб, Концевые",
 };
 
 constexpr const char* kMaterials[] = {"Сталь", "Медь", "Алюминий", "Чугун"};
@@ -174,7 +175,7 @@ void AddBoxes(QGridLayout* grid, int line, int perLine, std::span<const BoxSpec>
         const BoxSpec& spec = specs[std::size_t(i)];
         auto* box = Named(new TNumberBox(spec.kind, spec.min, spec.max, spec.step, spec.value), spec.name);
         grid->addWidget(BuddyLabel(spec.caption, box), line + i / perLine, i % perLine * 2);
-        grid->addWidget(box, line + i / perLine, i % perLine * 2 + 1);
+        grid->addWidget(box, line + i / perLine, i % perLine * 2 + 1, Qt::AlignRight);
         **field = box;
     }
 }
@@ -332,27 +333,35 @@ QWidget* TPriborPanel::NewHydraulic() {
 
     auto* left = new QGridLayout;
     pbxHidroGrupp = Named(new TDropDownList, "pbxHidroGrupp");
-    for (const auto& [name, text] : kHidroGroups)
-        pbxHidroGrupp->addItem(Q(text));
+    for (int grup = 0; grup < int(std::size(kHidroGroups)); ++grup)
+        pbxHidroGrupp->addItem(Q(kHidroGroups[grup]));
     pbxHidroGrupp->SetItemIndex(-1);
-    left->addWidget(BuddyLabel("Группа:", pbxHidroGrupp), 0, 0);
-    left->addWidget(pbxHidroGrupp, 0, 1);
+    // The group's long texts take the whole line, so the boxes below stay narrow.
+    auto* grup = new QHBoxLayout;
+    grup->addWidget(BuddyLabel("Группа:", pbxHidroGrupp));
+    grup->addWidget(pbxHidroGrupp, 1);
+    left->addLayout(grup, 0, 0, 1, 2);
     chk1SekPrib = Named(new QCheckBox(Q("Представленны данные одной секции прибора")), "chk1SekPrib");
     left->addWidget(chk1SekPrib, 1, 0, 1, 2);
     pbxMaterGreushElem = Named(new QComboBox, "pbxMaterGreushElem");
     for (const char* material : kMaterials)
         pbxMaterGreushElem->addItem(Q(material));
     left->addWidget(BuddyLabel("Материал греющего элемента", pbxMaterGreushElem), 2, 0);
-    left->addWidget(pbxMaterGreushElem, 2, 1);
+    left->addWidget(pbxMaterGreushElem, 2, 1, Qt::AlignRight);
 
     // The two panels share one place: only the one that fits the group shows.
     cpnlNoSekc = NewBoxPanel("cpnlNoSekc", kNoSekcBoxes,
                              {&spnDyGreushElem, &spnChisloHodov, &spnChisloRiadov, &spnChisloOtvodov});
     cpnlSekc = NewBoxPanel("cpnlSekc", kSekcBoxes, {&spnKMSDy_14, &spnKMSsek13_19, &spnKMSsek20});
+    // Switching panels must not shift the valve group beside them.
+    const int width = std::max(cpnlNoSekc->sizeHint().width(), cpnlSekc->sizeHint().width());
+    cpnlNoSekc->setMinimumWidth(width);
+    cpnlSekc->setMinimumWidth(width);
     left->addWidget(cpnlSekc, 3, 0, 1, 2);
     left->addWidget(cpnlNoSekc, 4, 0, 1, 2);
     AddBoxes(left, 5, 1, std::span(&kDyPatrubka, 1), {&spnDyPatrubka});
     left->setRowStretch(6, 1);
+    left->setColumnStretch(0, 1);
     layout->addLayout(left);
     layout->addWidget(NewThermostat(), 1, Qt::AlignTop);
     return content;
@@ -404,6 +413,9 @@ QWidget* TPriborPanel::NewSizeRows() {
     grdPriborData->setSelectionMode(QAbstractItemView::SingleSelection);
     grdPriborData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed);
+    // The default width holds a number of eight digits and a separator.
+    grdPriborData->horizontalHeader()->setDefaultSectionSize(
+        grdPriborData->fontMetrics().horizontalAdvance(QStringLiteral("00000,000")) + 12);
     grdPriborData->setMinimumHeight(grdPriborData->verticalHeader()->defaultSectionSize() * 4);
     layout->addWidget(grdPriborData, 1);
     ShowSizeRows(nullptr);
@@ -458,8 +470,13 @@ void TPriborPanel::ResetForReload() {
 
 void TPriborPanel::ShowSizeRows(TPriborClass* aPriborClass) {
     adpPrborData->SetPriborClass(aPriborClass);
-    for (int column = 0; column < adpPrborData->columnCount(); ++column)
-        if (int width = TSizeGridModel::ColumnWidth(column)) grdPriborData->setColumnWidth(column, width);
+    // A rebound grid starts from default widths; no header may be cut.
+    const QHeaderView* header = grdPriborData->horizontalHeader();
+    for (int column = 0; column < adpPrborData->columnCount(); ++column) {
+        const int width = TSizeGridModel::ColumnWidth(column);
+        grdPriborData->setColumnWidth(column, std::max(width ? width : header->defaultSectionSize(),
+                                                       header->sectionSizeHint(column)));
+    }
 }
 
 TPriborClass* TPriborPanel::SelectedPriborClass() const {
@@ -483,6 +500,9 @@ void TPriborPanel::ShowPriborClass(TPriborClass& aPriborClass) {
     FWindow.FadeIn();
     DoNotify = nullptr;
     bndLoad.SetObject(&aPriborClass);
+    // Long texts show from their start.
+    for (QLineEdit* edit : {edtName, edtPostav, edtKomentar, edtAdress})
+        edit->setCursorPosition(0);
     txtTip->setText(Q("Тип прибора %1 всего приборов - %2, добавлен %3, изменён %4")
                         .arg(aPriborClass.Tip())
                         .arg(aPriborClass.Items().size())

@@ -63,8 +63,8 @@ int TSizeGridModel::columnCount(const QModelIndex& parent) const {
 
 TPriborStr* TSizeGridModel::Row(const QModelIndex& index) const {
     // Rows removed behind the model's back are not read until the next SetPriborClass.
-    if (!fPriborClass || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
-        std::size_t(index.row()) >= fPriborClass->Items().size())
+    if (!fPriborClass || !index.isValid() || index.model() != this || index.row() >= fRowCount ||
+        index.column() >= kColumnCount || std::size_t(index.row()) >= fPriborClass->Items().size())
         return nullptr;
     return fPriborClass->Items()[std::size_t(index.row())].get();
 }
