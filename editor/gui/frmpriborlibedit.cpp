@@ -1,57 +1,647 @@
 #include "editor/gui/frmpriborlibedit.h"
 
+#include "editor/gui/frmedit.h"
+#include "editor/gui/frmimport.h"
+#include "editor/gui/loadpostlist.h"
 #include "editor/gui/priborpanel.h"
+#include "editor/gui/spinner.h"
+#include "editor/import.h"
+#include "platform/ansipath.h"
+#include "platform/cp1251.h"
+#include "platform/dialogs.h"
 
+#include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+// The resources of a static library register only when asked to, from the global namespace.
+static void InitFrmPriborLibEditResources() {
+    Q_INIT_RESOURCE(frmpriborlibedit);
+}
 
 namespace editor {
 
 namespace {
+
 // Tree items keep their tag in one of two roles, so the kind is told by the role that is set.
 constexpr int PostavRole = Qt::UserRole + 1;
 constexpr int PriborClassRole = Qt::UserRole + 2;
-} // namespace
 
-TfrmPriborLibEdit::TfrmPriborLibEdit(QWidget* aOwner) : QDialog(aOwner) {
-    tvPribopLib = new QTreeWidget(this);
-    txtStatus2 = new QLabel(this);
-    txtStatus3 = new QLabel(this);
-    Panel1 = new TPriborPanel(*this, this);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(tvPribopLib);
-    layout->addWidget(Panel1);
+constexpr int kTreeWidth = 305;
+constexpr QSize kClientSize(1089, 803);
+
+void EnsureResources() {
+    static const bool initialised = (InitFrmPriborLibEditResources(), true);
+    (void)initialised;
 }
 
-TfrmPriborLibEdit::~TfrmPriborLibEdit() = default;
+QString FromCp1251(std::string_view text) {
+    return QString::fromStdU16String(platform::Cp1251ToUtf16(text));
+}
 
-void TfrmPriborLibEdit::SetPriborLib(catalog::TPriborLib* aPriborLib) { FPriborLib = aPriborLib; }
+std::string KopiyaPrefix() {
+    return platform::Utf8ToCp1251("Копия ");
+}
 
-void TfrmPriborLibEdit::SetPaths(catalog::TPaths* aPaths) { FPaths = aPaths; }
+// Latin letters compared without regard to case, every other character exactly.
+bool SameLatinText(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k) {
+        const char16_t x = a[k].unicode();
+        const char16_t y = b[k].unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(x) != lower(y)) return false;
+    }
+    return true;
+}
+
+// The first item, in tree order (suppliers and types alike), whose text is aText.
+QTreeWidgetItem* FindItem(QTreeWidget& aTree, const QString& aText) {
+    for (QTreeWidgetItemIterator it(&aTree); *it; ++it)
+        if (SameLatinText((*it)->text(0), aText)) return *it;
+    return nullptr;
+}
+
+template <class T> T* Tag(const QTreeWidgetItem* aItem, int aRole) {
+    return aItem ? reinterpret_cast<T*>(aItem->data(0, aRole).value<quintptr>()) : nullptr;
+}
+
+// A chosen file name with aExt appended unless its extension, Latin letters in lower case, is aExt.
+std::string WithExtension(std::string aName, std::string_view aExt) {
+    std::string ext = platform::PathToAnsi(platform::AnsiToPath(aName).extension());
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
+    if (ext != aExt) aName += aExt;
+    return aName;
+}
+
+// Runs a command; what it raises reaches the user as a message, and the window stays usable.
+template <class F> void Reported(F aCommand) {
+    try {
+        aCommand();
+    } catch (const std::exception& error) {
+        platform::CurrentDialogs().ShowMessage(error.what());
+    }
+}
+
+template <class W> W* Named(W* aWidget, const char* aName) {
+    aWidget->setObjectName(QString::fromLatin1(aName));
+    return aWidget;
+}
+
+} // namespace
+
+QPixmap HidroGrupPixmap(int aGrup) {
+    EnsureResources();
+    static const char* const names[] = {"radiator", "line", "zmeev", "2flows", "mnogohod"};
+    const char* name = aGrup >= 0 && aGrup < 5 ? names[aGrup] : names[0];
+    return QPixmap(QStringLiteral(":/frmpriborlibedit/%1.png").arg(QLatin1String(name)));
+}
+
+TfrmPriborLibEdit::TfrmPriborLibEdit(QWidget* aOwner) : QDialog(aOwner) {
+    EnsureResources();
+    setWindowTitle(QStringLiteral("База приборов"));
+    QFile style(QStringLiteral(":/frmpriborlibedit/frmpriborlibedit.qss"));
+    if (style.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(style.readAll()));
+
+    fBmpRadiator = QIcon(HidroGrupPixmap(0));
+    fBmpLine = QIcon(HidroGrupPixmap(1));
+    fBmpZmeev = QIcon(HidroGrupPixmap(2));
+    fBmp2Flows = QIcon(HidroGrupPixmap(3));
+    fBmpMnogoHod = QIcon(HidroGrupPixmap(4));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(NewMenuBar());
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(NewTreePanel());
+    // The panel follows the tree from its creation on, so the tree comes first.
+    Panel1 = Named(new TPriborPanel(*this, Splitter1), "Panel1");
+    Splitter1->addWidget(Panel1);
+    Splitter1->setStretchFactor(1, 1);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(NewStatusBar());
+    NewFades();
+
+    // The designed client area, as far as the screen allows.
+    QSize size = kClientSize;
+    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    resize(size);
+    Splitter1->setSizes({kTreeWidth, size.width() - kTreeWidth});
+}
+
+TfrmPriborLibEdit::~TfrmPriborLibEdit() {
+    if (LPostList) LPostList->Abandon();
+}
+
+void TfrmPriborLibEdit::SetPriborLib(catalog::TPriborLib* aPriborLib) {
+    FPriborLib = aPriborLib;
+}
+
+void TfrmPriborLibEdit::SetPaths(catalog::TPaths* aPaths) {
+    FPaths = aPaths;
+    ShowPribLib();
+}
 
 catalog::TPriborLib::TPostav* TfrmPriborLibEdit::ItemPostav(const QTreeWidgetItem* aItem) {
-    return aItem ? reinterpret_cast<catalog::TPriborLib::TPostav*>(aItem->data(0, PostavRole).value<quintptr>())
-                 : nullptr;
+    return Tag<catalog::TPriborLib::TPostav>(aItem, PostavRole);
 }
 
 catalog::TPriborClass* TfrmPriborLibEdit::ItemPriborClass(const QTreeWidgetItem* aItem) {
-    return aItem ? reinterpret_cast<catalog::TPriborClass*>(aItem->data(0, PriborClassRole).value<quintptr>())
-                 : nullptr;
+    return Tag<catalog::TPriborClass>(aItem, PriborClassRole);
 }
 
-bool TfrmPriborLibEdit::IsLoading() const { return false; }
+QMenuBar* TfrmPriborLibEdit::NewMenuBar() {
+    MenuBar1 = Named(new QMenuBar(this), "MenuBar1");
+    const auto menu = [this](const char* aText) { return MenuBar1->addMenu(QString::fromUtf8(aText)); };
 
-void TfrmPriborLibEdit::FadeIn() {}
+    QMenu* file = menu("Файл");
+    AddCommand(file, "Сохранить", "mniSave", &TfrmPriborLibEdit::mniSaveClick);
+    AddCommand(file, "Сохранить в формате прошлых версий", "mniSaveAsOld", &TfrmPriborLibEdit::mniSaveAsOldClick);
+    AddCommand(file, "Открыть", "mniOpen", &TfrmPriborLibEdit::mniOpenClick);
+    AddCommand(file, "Импорт", "mniImport", &TfrmPriborLibEdit::mniImportClick);
+    QMenu* add = menu("Добавить");
+    AddCommand(add, "ТИП - Прибор", "mniAddTipPrib", &TfrmPriborLibEdit::mniAddTipPribClick);
+    AddCommand(add, "ТИП - Секционный прибор", "mniAddSekcTipPrib", &TfrmPriborLibEdit::mniAddSekcTipPribClick);
+    AddCommand(add, "Редактор", "mniEdit", &TfrmPriborLibEdit::mniEditClick);
+    QMenu* copy = menu("Копировать");
+    AddCommand(copy, "Поставщика ТИПа приборов", "mniCopyPostTipPrib", &TfrmPriborLibEdit::mniCopyPostTipPribClick);
+    AddCommand(copy, "ТИП Прибора", "mniCopyTipPrib", &TfrmPriborLibEdit::mniCopyTipPribClick);
+    QMenu* view = menu("Вид");
+    AddCommand(view, "Обновить", "mniUpdate", &TfrmPriborLibEdit::mniUpdateClick);
+    mniVisibleChecked = AddCommand(view, "Множественный выбор", "mniVisibleChecked",
+                                   &TfrmPriborLibEdit::mniVisibleCheckedClick);
+    mniVisibleChecked->setCheckable(true);
+    QMenu* del = menu("Удалить");
+    AddCommand(del, "Удалить ТИП прибора", "mniDelTip", &TfrmPriborLibEdit::mniDelTipClick);
+    AddCommand(del, "Удалить по условию", "mniDelUsl", &TfrmPriborLibEdit::mniDelUslClick);
+    AddCommand(nullptr, "Закрыть", "mniClose", &TfrmPriborLibEdit::mniCloseClick);
+    return MenuBar1;
+}
 
-void TfrmPriborLibEdit::FadeOut() {}
+QAction* TfrmPriborLibEdit::AddCommand(QMenu* aMenu, const char* aText, const char* aName,
+                                       void (TfrmPriborLibEdit::*aCommand)()) {
+    auto* action = Named(new QAction(QString::fromUtf8(aText), this), aName);
+    if (aMenu)
+        aMenu->addAction(action);
+    else
+        MenuBar1->addAction(action);
+    connect(action, &QAction::triggered, this, [this, aCommand] { Reported([&] { (this->*aCommand)(); }); });
+    return action;
+}
 
-bool ExecutePriborLibEditor(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths) {
-    TfrmPriborLibEdit window(nullptr);
-    window.SetPriborLib(&aPriborLib);
-    window.SetPaths(&aPaths);
-    window.exec();
-    return true;
+QWidget* TfrmPriborLibEdit::NewTreePanel() {
+    pnlTree = Named(new QWidget(this), "pnlTree");
+    auto* column = new QVBoxLayout(pnlTree);
+    column->setContentsMargins(4, 4, 2, 4);
+    column->setSpacing(4);
+
+    auto* Panel2 = Named(new QWidget(pnlTree), "Panel2");
+    Panel2->setFixedHeight(24);
+    auto* row = new QHBoxLayout(Panel2);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    cedtFiltr = Named(new QLineEdit(Panel2), "cedtFiltr");
+    cedtFiltr->setClearButtonEnabled(true);
+    cedtFiltr->setPlaceholderText(QStringLiteral("Фильтр"));
+    cedtFiltr->installEventFilter(this);
+    btnFiltr = Named(new QToolButton(Panel2), "btnFiltr");
+    btnFiltr->setIcon(QIcon(QStringLiteral(":/frmpriborlibedit/filtr.png")));
+    btnFiltr->setIconSize(QSize(20, 20));
+    btnFiltr->setFixedSize(24, 24);
+    btnFiltr->setFocusPolicy(Qt::StrongFocus);
+    btnFiltr->setToolTip(QStringLiteral("Применить фильтр"));
+    connect(btnFiltr, &QToolButton::clicked, this, [this] { Reported([this] { btnFiltrClick(); }); });
+    row->addWidget(cedtFiltr, 1);
+    row->addWidget(btnFiltr);
+    column->addWidget(Panel2);
+
+    // The spinner lies over the middle of the tree, in the same cell.
+    auto* treeCell = new QGridLayout;
+    tvPribopLib = Named(new QTreeWidget(pnlTree), "tvPribopLib");
+    tvPribopLib->setHeaderHidden(true);
+    tvPribopLib->setColumnCount(1);
+    tvPribopLib->setUniformRowHeights(true);
+    tvPribopLib->setIconSize(QSize(20, 20));
+    tvPribopLib->setSelectionMode(QAbstractItemView::SingleSelection);
+    ani1 = Named(new TSpinner(pnlTree), "ani1");
+    ani1->hide();
+    treeCell->addWidget(tvPribopLib, 0, 0);
+    treeCell->addWidget(ani1, 0, 0, Qt::AlignCenter);
+    column->addLayout(treeCell, 1);
+    return pnlTree;
+}
+
+QStatusBar* TfrmPriborLibEdit::NewStatusBar() {
+    StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    txtStatus = Named(new QLabel(StatusBar1), "txtStatus");
+    txtStatus->setFixedWidth(kTreeWidth);
+    txtStatus2 = Named(new QLabel(StatusBar1), "txtStatus2");
+    // A long path is cut at the window's edge rather than widening the window.
+    txtStatus2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pbImp = Named(new QProgressBar(StatusBar1), "pbImp");
+    pbImp->setFixedWidth(kTreeWidth);
+    pbImp->setTextVisible(false);
+    auto* inBar = new QHBoxLayout(pbImp);
+    inBar->setContentsMargins(6, 0, 6, 0);
+    txtLoad = Named(new QLabel(pbImp), "txtLoad");
+    txtLoad->setAlignment(Qt::AlignCenter);
+    inBar->addWidget(txtLoad);
+    pbImp->hide();
+    txtStatus3 = Named(new QLabel(StatusBar1), "txtStatus3");
+    txtStatus3->setFixedWidth(70);
+    StatusBar1->addWidget(txtStatus);
+    StatusBar1->addWidget(txtStatus2, 1);
+    StatusBar1->addPermanentWidget(pbImp);
+    StatusBar1->addPermanentWidget(txtStatus3);
+    return StatusBar1;
+}
+
+void TfrmPriborLibEdit::NewFades() {
+    auto* opacity = new QGraphicsOpacityEffect(Panel1);
+    opacity->setOpacity(1);
+    Panel1->setGraphicsEffect(opacity);
+    aniOpacity = Named(new QPropertyAnimation(opacity, "opacity", this), "aniOpacity");
+    aniOpacity->setStartValue(0.0);
+    aniOpacity->setEndValue(1.0);
+    aniOpacity->setDuration(500);
+    aniOpacity->setEasingCurve(QEasingCurve::InOutQuad);
+    aniOpacity2 = Named(new QPropertyAnimation(opacity, "opacity", this), "aniOpacity2");
+    aniOpacity2->setStartValue(1.0);
+    aniOpacity2->setEndValue(0.0);
+    aniOpacity2->setDuration(500);
+}
+
+void TfrmPriborLibEdit::FadeIn() {
+    if (fFadeIn) return;
+    fFadeIn = true;
+    fFadeOut = false;
+    aniOpacity2->stop();
+    aniOpacity->start();
+}
+
+void TfrmPriborLibEdit::FadeOut() {
+    if (fFadeOut) return;
+    fFadeOut = true;
+    fFadeIn = false;
+    aniOpacity->stop();
+    aniOpacity2->start();
+}
+
+void TfrmPriborLibEdit::showEvent(QShowEvent* aEvent) {
+    QDialog::showEvent(aEvent);
+    if (fShown) return;
+    fShown = true;
+    Panel1->CreateBindings();
+    LoadTree();
+    tvPribopLib->setFocus();
+}
+
+void TfrmPriborLibEdit::reject() {
+    if (IsLoading()) {
+        fClosePending = true;
+        return;
+    }
+    // Size editors close with the window, so none applies to a catalog the window has left.
+    DetachEditors([](const catalog::TPriborClass*) { return true; });
+    QDialog::reject();
+}
+
+bool TfrmPriborLibEdit::eventFilter(QObject* aWatched, QEvent* aEvent) {
+    if (aWatched == cedtFiltr && (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(aEvent);
+        const bool ownKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+        if (aEvent->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            Reported([this, key] { cedtFiltrKeyUp(key->key()); });
+        // Enter and Escape belong to the filter: the dialog neither closes nor presses a button.
+        return ownKey;
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
+}
+
+void TfrmPriborLibEdit::LoadTree(std::function<void()> aAfterLoad) {
+    if (IsLoading()) return;
+    Panel1->ResetForReload();
+    FadeOut();
+    LPostList = new TLoadPostList(FPriborLib, this);
+    fAfterLoad = std::move(aAfterLoad);
+    LPostList->LoadStarted();
+    LPostList->start(QThread::TimeCriticalPriority);
+}
+
+void TfrmPriborLibEdit::LoadFinished() {
+    LPostList = nullptr;
+    if (auto action = std::exchange(fAfterLoad, nullptr)) action();
+    if (std::exchange(fClosePending, false))
+        close();
+    else if (std::exchange(fRefreshPending, false))
+        RefreshAll();
+}
+
+void TfrmPriborLibEdit::RefreshAll() {
+    if (IsLoading()) {
+        fRefreshPending = true;
+        return;
+    }
+    FPriborLib->Update();
+    LoadTree([this] { tvPribopLib->expandAll(); });
+}
+
+void TfrmPriborLibEdit::ShowSizeRows() {
+    Panel1->ShowSizeRows(ItemPriborClass(tvPribopLib->currentItem()));
+}
+
+const QIcon& TfrmPriborLibEdit::HidroGrupIcon(int aGrup) const {
+    switch (aGrup) {
+    case 1: return fBmpLine;
+    case 2: return fBmpZmeev;
+    case 3: return fBmp2Flows;
+    case 4: return fBmpMnogoHod;
+    default: return fBmpRadiator;
+    }
+}
+
+void TfrmPriborLibEdit::ApplyTypeItemStyle(QTreeWidgetItem* aItem) const {
+    const catalog::TPriborClass* pribor = ItemPriborClass(aItem);
+    if (!pribor) return;
+    aItem->setIcon(0, HidroGrupIcon(pribor->Grup()));
+    aItem->setText(0, FromCp1251(pribor->NameP()));
+}
+
+std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPostavItem(catalog::TPriborLib::TPostav& aPostav) const {
+    auto item = std::make_unique<QTreeWidgetItem>();
+    item->setText(0, FromCp1251(aPostav.Name));
+    item->setData(0, PostavRole, QVariant::fromValue(reinterpret_cast<quintptr>(&aPostav)));
+    if (mniVisibleChecked->isChecked()) {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    } else {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    return item;
+}
+
+std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPriborClassItem(catalog::TPriborClass& aPriborClass) const {
+    auto item = std::make_unique<QTreeWidgetItem>();
+    item->setData(0, PriborClassRole, QVariant::fromValue(reinterpret_cast<quintptr>(&aPriborClass)));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    ApplyTypeItemStyle(item.get());
+    return item;
+}
+
+void TfrmPriborLibEdit::ShowPribLib() {
+    const QString path = QString::fromStdU16String(platform::AnsiToUtf16(FPaths ? FPaths->PribLib() : std::string()));
+    txtStatus2->setText(path);
+    txtStatus2->setToolTip(path);
+}
+
+std::filesystem::path TfrmPriborLibEdit::PribLibFolder() const {
+    return platform::AnsiToPath(FPaths->PribLib()).parent_path();
+}
+
+std::string TfrmPriborLibEdit::PribLibName(const char* aExt) const {
+    const std::filesystem::path name = platform::AnsiToPath(FPaths->PribLib()).filename();
+    return name.empty() ? std::string() : platform::PathToAnsi(std::filesystem::path(name).replace_extension(aExt));
+}
+
+std::string TfrmPriborLibEdit::AskSaveName(const char* aExt) const {
+    const std::string pattern = std::string("*") + aExt;
+    const auto chosen =
+        platform::CurrentDialogs().SaveFile(pattern + "|" + pattern, PribLibFolder(), PribLibName(aExt));
+    return chosen ? WithExtension(platform::PathToAnsi(*chosen), aExt) : std::string();
+}
+
+void TfrmPriborLibEdit::DetachEditors(const std::function<bool(const catalog::TPriborClass*)>& aGone) {
+    for (TfrmEdit* form : findChildren<TfrmEdit*>())
+        if (form->PriborClass() && aGone(form->PriborClass())) form->Detach();
+}
+
+void TfrmPriborLibEdit::SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&)) {
+    const std::string name = AskSaveName(aExt);
+    if (name.empty()) return;
+    // The path changes only once the file is written, so the registry never learns a file that
+    // could not be written.
+    (FPriborLib->*aSave)(platform::AnsiToPath(name));
+    FPaths->SetPribLib(name);
+    ShowPribLib();
+}
+
+void TfrmPriborLibEdit::mniSaveClick() {
+    SaveCatalog(".libx", &catalog::TPriborLib::Save);
+}
+
+void TfrmPriborLibEdit::mniSaveAsOldClick() {
+    SaveCatalog(".lib", &catalog::TPriborLib::SaveOld);
+}
+
+void TfrmPriborLibEdit::mniOpenClick() {
+    if (IsLoading()) return;
+    const auto chosen =
+        platform::CurrentDialogs().OpenFile("*.libx|*.libx;*.lib|*.lib", PribLibFolder(), PribLibName(".libx"));
+    if (!chosen) return;
+    // The catalog's types are about to be replaced: nothing may keep one.
+    DetachEditors([](const catalog::TPriborClass*) { return true; });
+    Panel1->ResetForReload();
+    try {
+        FPriborLib->Open(*chosen);
+    } catch (...) {
+        // Show what the catalog holds after the failure; the path stays the one that opened.
+        FPriborLib->Update();
+        LoadTree();
+        throw;
+    }
+    FPaths->SetPribLib(platform::PathToAnsi(*chosen));
+    LoadTree();
+    ShowPribLib();
+}
+
+void TfrmPriborLibEdit::mniImportClick() {
+    if (IsLoading()) return;
+    const auto chosen = platform::CurrentDialogs().OpenFile("*.csv|*.csv");
+    if (!chosen) return;
+    txtLoad->clear();
+    TImportProgressBar progress(pbImp);
+    {
+        TImport import(FPriborLib, [this] { return std::make_unique<TfrmImport>(this); });
+        import.ImportCSV(platform::PathToAnsi(*chosen), &progress);
+    }
+    FPriborLib->Update();
+    LoadTree([this] {
+        if (const int count = tvPribopLib->topLevelItemCount()) {
+            QTreeWidgetItem* last = tvPribopLib->topLevelItem(count - 1);
+            last->setExpanded(true);
+            tvPribopLib->setCurrentItem(last);
+        }
+    });
+}
+
+void TfrmPriborLibEdit::AddTipPrib(bool aSekcPribor) {
+    if (IsLoading()) return;
+    catalog::TPriborClass* pribor = FPriborLib->Add();
+    pribor->SetSekcPribor(aSekcPribor);
+    pribor->SetTip(aSekcPribor ? 1 : FPriborLib->NewNumberTip());
+    pribor->Add(false)->SetTip(pribor->Tip());
+    FPriborLib->Update();
+    LoadTree();
+}
+
+void TfrmPriborLibEdit::mniAddTipPribClick() {
+    AddTipPrib(false);
+}
+
+void TfrmPriborLibEdit::mniAddSekcTipPribClick() {
+    AddTipPrib(true);
+}
+
+void TfrmPriborLibEdit::mniEditClick() {
+    QTreeWidgetItem* item = tvPribopLib->currentItem();
+    if (catalog::TPriborClass* pribor = ItemPriborClass(item)) {
+        ShowPriborClassEditor(pribor, this, [this] { ShowSizeRows(); });
+    } else if (ItemPostav(item)) {
+        // The new type joins the tree at the next reload, under its default supplier.
+        ShowPriborClassEditor(FPriborLib->Add(), this, [this] { RefreshAll(); });
+    }
+}
+
+void TfrmPriborLibEdit::mniCopyPostTipPribClick() {
+    if (IsLoading()) return;
+    QTreeWidgetItem* item = tvPribopLib->currentItem();
+    if (!item) return;
+    const catalog::TPriborLib::TPostav* group = ItemPostav(item) ? ItemPostav(item) : ItemPostav(item->parent());
+    if (!group || group->Items.empty()) return;
+    const std::string prefix = KopiyaPrefix();
+    const QString copyName = FromCp1251(prefix + group->Items.front()->Postavka());
+    for (const catalog::TPriborClass* pribor : group->Items)
+        FPriborLib->Copy(*pribor)->SetPostavka(prefix + pribor->Postavka());
+    FPriborLib->Update();
+    LoadTree([this, copyName] {
+        QTreeWidgetItem* found = FindItem(*tvPribopLib, copyName);
+        tvPribopLib->collapseAll();
+        if (!found) return;
+        found->setExpanded(true);
+        tvPribopLib->setCurrentItem(found);
+    });
+}
+
+void TfrmPriborLibEdit::mniCopyTipPribClick() {
+    if (IsLoading()) return;
+    const catalog::TPriborClass* pribor = ItemPriborClass(tvPribopLib->currentItem());
+    if (!pribor) return;
+    const QString copyName = FromCp1251(FPriborLib->Copy(*pribor)->NameP());
+    FPriborLib->Update();
+    LoadTree([this, copyName] {
+        tvPribopLib->expandAll();
+        QTreeWidgetItem* found = FindItem(*tvPribopLib, copyName);
+        if (!found) return;
+        tvPribopLib->collapseAll();
+        if (found->parent()) found->parent()->setExpanded(true);
+        tvPribopLib->setCurrentItem(found);
+    });
+}
+
+void TfrmPriborLibEdit::mniUpdateClick() {
+    if (IsLoading()) return;
+    FPriborLib->Update();
+    LoadTree();
+}
+
+void TfrmPriborLibEdit::mniVisibleCheckedClick() {
+    if (IsLoading()) {
+        mniVisibleChecked->setChecked(!mniVisibleChecked->isChecked());
+        return;
+    }
+    ApplyFiltr();
+    LoadTree();
+}
+
+void TfrmPriborLibEdit::mniDelTipClick() {
+    if (IsLoading()) return;
+    QTreeWidgetItem* item = tvPribopLib->currentItem();
+    const TSelectList& checked = Panel1->SelectList();
+    if (!item && checked.IsEmpty()) return;
+    if (!platform::CurrentDialogs().Confirm("Удалить выделенные ТИПы приборов ?")) return;
+
+    std::vector<catalog::TPriborClass*> gone;
+    if (catalog::TPriborClass* selected = ItemPriborClass(item); selected && !checked.Contains(selected))
+        gone.push_back(selected);
+    gone.insert(gone.end(), checked.begin(), checked.end());
+    // The deleted type's supplier is selected again after the reload, when it still exists.
+    const QString supplier = item ? (item->parent() ? item->parent() : item)->text(0) : QString();
+    // Nothing in the panel may keep a type that is about to be freed, not even while a message shows.
+    Panel1->ResetForReload();
+    for (catalog::TPriborClass* pribor : gone) {
+        DetachEditors([pribor](const catalog::TPriborClass* aPriborClass) { return aPriborClass == pribor; });
+        const std::string name = pribor->NameP();
+        if (!FPriborLib->Del(pribor))
+            platform::CurrentDialogs().ShowMessage("Не удалось удалить " + platform::Cp1251ToUtf8(name));
+    }
+    FPriborLib->Update();
+    LoadTree([this, supplier] {
+        for (int k = 0; k < tvPribopLib->topLevelItemCount(); ++k) {
+            QTreeWidgetItem* top = tvPribopLib->topLevelItem(k);
+            if (top->text(0) != supplier) continue;
+            top->setExpanded(true);
+            tvPribopLib->setCurrentItem(top);
+            return;
+        }
+    });
+}
+
+void TfrmPriborLibEdit::mniDelUslClick() {
+    platform::CurrentDialogs().ShowMessage("Условие не определено!");
+}
+
+void TfrmPriborLibEdit::mniCloseClick() {
+    close();
+}
+
+void TfrmPriborLibEdit::ApplyFiltr() {
+    const std::u16string text = cedtFiltr->text().toStdU16String();
+    FPriborLib->SetFiltr(platform::UpperCase1251(platform::Utf16ToCp1251(text)));
+}
+
+void TfrmPriborLibEdit::btnFiltrClick() {
+    if (IsLoading()) return;
+    ApplyFiltr();
+    LoadTree();
+}
+
+void TfrmPriborLibEdit::cedtFiltrKeyUp(int aKey) {
+    if (aKey == Qt::Key_Return || aKey == Qt::Key_Enter)
+        btnFiltrClick();
+    else if (aKey == Qt::Key_Escape)
+        cedtFiltr->clear();
+}
+
+std::unique_ptr<TfrmPriborLibEdit> NewPriborLibEditor(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths) {
+    auto window = std::make_unique<TfrmPriborLibEdit>(nullptr);
+    if (aPriborLib.Items().empty()) aPriborLib.Open(platform::AnsiToPath(aPaths.PribLib()));
+    window->SetPriborLib(&aPriborLib);
+    window->SetPaths(&aPaths);
+    return window;
 }
 
 } // namespace editor
