@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
+#include "tests/updater/testname.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +113,7 @@ TEST_P(UpDateBaseLookup, FindsTheThreeLocations) {
     EXPECT_EQ(base.PathTrubLib(), Expand(c.trubLib));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UpDateBaseLookup, ::testing::ValuesIn(kLookupCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, UpDateBaseLookup, ::testing::ValuesIn(kLookupCases), testenv::CaseName());
 
 TEST_F(UpDateBaseTest, ReadsCreateTheUserRootAndOnlyThePipeLookupTheKey) {
     ASSERT_FALSE(platform::OpenKeyReadOnly(HKCU, kKey));

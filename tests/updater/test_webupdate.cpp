@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
+#include "tests/updater/testname.h"
 #include "tests/updater/cabwriter.h"
 #include "tests/updater/testserver.h"
 
@@ -153,11 +154,7 @@ TEST_P(WebUpdateNew, DownloadsOnlyNewEntries) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateNew, ::testing::ValuesIn(kNewCases), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateNew, ::testing::ValuesIn(kNewCases), testenv::CaseName());
 
 // A download that fails in any way leaves the target folder as it was and goes on with the next
 // entry; the run does not succeed.
@@ -196,11 +193,7 @@ TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
     EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError) << statuses.join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateFailure, ::testing::ValuesIn(kFailureCases), [](const auto& info) {
-    std::string name = info.param.name;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateFailure, ::testing::ValuesIn(kFailureCases), testenv::CaseName());
 
 TEST_F(WebUpdateTest, AControlFileThatCannotBeFetchedEndsTheRun) {
     update.SetURL(QStringLiteral("http://127.0.0.1:%1/pribor_lib.INF").arg(testenv::ClosedPort()));
