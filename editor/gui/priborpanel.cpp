@@ -334,7 +334,7 @@ QWidget* TPriborPanel::NewHydraulic() {
     auto* left = new QGridLayout;
     pbxHidroGrupp = Named(new TDropDownList, "pbxHidroGrupp");
     for (int grup = 0; grup < int(std::size(kHidroGroups)); ++grup)
-        pbxHidroGrupp->addItem(Q(kHidroGroups[grup]));
+        pbxHidroGrupp->addItem(QIcon(HidroGrupPixmap(grup)), Q(kHidroGroups[grup]));
     pbxHidroGrupp->SetItemIndex(-1);
     // The group's long texts take the whole line, so the boxes below stay narrow.
     auto* grup = new QHBoxLayout;
