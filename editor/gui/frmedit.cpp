@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -132,15 +133,28 @@ long long ToWhole(const QString& aText) {
     return value;
 }
 
-// A decimal number, raising the conversion error for anything else.
+// The text with its first decimal point or comma turned into the separator in force, so that a
+// number typed or pasted with either separator reads as that number.
+QString WithSeparatorInForce(QString aText) {
+    const auto point = std::find_if(aText.begin(), aText.end(), [](QChar ch) { return ch == u'.' || ch == u','; });
+    if (point != aText.end()) *point = QChar::fromLatin1(platform::DecimalSeparator());
+    return aText;
+}
+
+bool TryToNumber(const QString& aText, double& aValue) {
+    return platform::TryStrToFloat(WithSeparatorInForce(Trimmed(aText)).toStdString(), aValue);
+}
+
+// A decimal number, raising the conversion error, which names the text as typed, for anything else.
 double ToNumber(const QString& aText) {
-    return platform::StrToFloat(Trimmed(aText).toStdString());
+    double value = 0;
+    return TryToNumber(aText, value) ? value : platform::StrToFloat(Trimmed(aText).toStdString());
 }
 
 // A decimal number, 0 for an empty cell or one that holds no number.
 double ToNumberOrZero(const QString& aText) {
     double value = 0;
-    return platform::TryStrToFloat(Trimmed(aText).toStdString(), value) ? value : 0;
+    return TryToNumber(aText, value) ? value : 0;
 }
 
 QString PathText(const fs::path& aPath) {
@@ -169,10 +183,6 @@ QTableWidget* NewGrid(const QStringList& aCaptions, int aRows) {
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setTabKeyNavigation(false); // Tab leaves the grid, as it does every other control
     return grid;
-}
-
-QStringList MaskaCaptions() {
-    return {Q("№"), Q("Наименование"), Q("Значение")};
 }
 
 // A column's width: its caption whole, and room for the widest text it is meant to hold.
@@ -204,14 +214,16 @@ TfrmEdit::TfrmEdit(catalog::TPriborClass* aPriborClass, QWidget* aOwner, std::fu
 void TfrmEdit::FormCreate() {
     setObjectName(QStringLiteral("frmEdit"));
     setWindowTitle(Q("Редактор"));
-    resize(1000, 560);
+    resize(1000, 660);
 
+    // The size table across the whole width, so that all its columns show at once; the pasting
+    // box and the template below it.
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(NewSizeTable(), 1);
-    top->addWidget(NewMemo());
-    top->addWidget(NewTemplateTabs());
-    layout->addLayout(top, 1);
+    layout->addWidget(NewSizeTable(), 1);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(NewMemo());
+    lower->addWidget(NewTemplateTabs(), 1);
+    layout->addLayout(lower);
     layout->addWidget(NewButtons());
 
     for (int row = 0; row < int(std::size(kRadMaska)); ++row) {
@@ -227,12 +239,17 @@ QWidget* TfrmEdit::NewSizeTable() {
     for (const SizeColumn& column : kSizeColumns)
         captions << Q(column.caption);
     QTableWidget* grid = grdPriborTachData = Named(NewGrid(captions, 1), "grdPriborTachData");
-    // Room for a name such as "РБС-500-15-2,775" and for six-digit outputs with decimals.
+    // Room for five-digit outputs with decimals; the name takes what is left, at least enough
+    // for a name such as "РБС-500-15-2,775".
     QHeaderView* header = grid->horizontalHeader();
     header->resizeSection(kNumberColumn, ColumnWidth(grid, kNumberColumn, QStringLiteral("0000")));
-    header->resizeSection(kNameColumn, ColumnWidth(grid, kNameColumn, Q("РБС-500-15-2,775 ММ")));
     for (int column = kKwtColumn; column < kSizeColumnCount; ++column)
-        header->resizeSection(column, ColumnWidth(grid, column, QStringLiteral("000000,00")));
+        header->resizeSection(column, ColumnWidth(grid, column, QStringLiteral("00000,00")));
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    int width = ColumnWidth(grid, kNameColumn, Q("РБС-500-15-2,775 ММ"));
+    for (int column = 0; column < kSizeColumnCount; ++column)
+        width += column == kNameColumn ? 0 : header->sectionSize(column);
+    grid->setMinimumWidth(width + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth());
     SetReadOnlyCell(grid, 0, kNumberColumn, QStringLiteral("1"));
     return grid;
 }
@@ -241,7 +258,7 @@ QWidget* TfrmEdit::NewMemo() {
     Memo1 = Named(new QPlainTextEdit, "Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setTabChangesFocus(true);
-    Memo1->setFixedWidth(Memo1->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 24);
+    Memo1->setFixedWidth(Memo1->fontMetrics().horizontalAdvance(Q("РБС-500-15-2,775 ММ")) + 24);
 
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     mniRadiator = Named(PopupMenu1->addAction(Q("Создать радиатор из секций")), "mniRadiator");
@@ -256,23 +273,29 @@ QWidget* TfrmEdit::NewMemo() {
 
 QWidget* TfrmEdit::NewTemplateTabs() {
     tbc_Zagotovka = Named(new QTabWidget, "tbc_Zagotovka");
-    const int rows = int(std::size(kRadMaska));
-    StringSekcia = Named(NewGrid(MaskaCaptions(), rows), "StringSekcia");
-    tbc_Zagotovka->addTab(StringSekcia, Q("Радиатор Секц"));
-    tbc_Zagotovka->addTab(NewGrid(MaskaCaptions(), rows), Q("Регистр"));
-    tbc_Zagotovka->addTab(NewGrid(MaskaCaptions(), rows), Q("Неиспольз"));
+    for (const char* tab : {"Радиатор Секц", "Регистр", "Неиспольз"}) {
+        QTableWidget* grid = NewMaskaGrid();
+        if (!StringSekcia) StringSekcia = Named(grid, "StringSekcia");
+        tbc_Zagotovka->addTab(grid, Q(tab));
+    }
+    return tbc_Zagotovka;
+}
 
-    // Every caption whole, the values in what is left.
+QTableWidget* TfrmEdit::NewMaskaGrid() {
+    const int rows = int(std::size(kRadMaska));
+    QTableWidget* grid = NewGrid({Q("№"), Q("Наименование"), Q("Значение")}, rows);
+    // Every caption whole, the values in what is left, all nine rows in view.
     QString widestCaption;
     for (const MaskaRow& row : kRadMaska)
         if (Q(row.caption).size() > widestCaption.size()) widestCaption = Q(row.caption);
-    QHeaderView* header = StringSekcia->horizontalHeader();
-    header->resizeSection(0, ColumnWidth(StringSekcia, 0, QStringLiteral("00")));
-    header->resizeSection(1, ColumnWidth(StringSekcia, 1, widestCaption));
+    QHeaderView* header = grid->horizontalHeader();
+    header->resizeSection(0, ColumnWidth(grid, 0, QStringLiteral("00")));
+    header->resizeSection(1, ColumnWidth(grid, 1, widestCaption));
     header->setStretchLastSection(true);
-    tbc_Zagotovka->setMinimumWidth(header->sectionSize(0) + header->sectionSize(1) +
-                                   ColumnWidth(StringSekcia, 2, Q("РБС-500-000")) + 8);
-    return tbc_Zagotovka;
+    const int frame = 2 * grid->frameWidth();
+    grid->setMinimumSize(header->sectionSize(0) + header->sectionSize(1) + ColumnWidth(grid, 2, Q("РБС-500-000")) + frame,
+                         header->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() + frame + 2);
+    return grid;
 }
 
 QWidget* TfrmEdit::NewButtons() {
@@ -453,17 +476,11 @@ void TfrmEdit::mniSTolbClick() {
         lines.removeLast();
 
     QTableWidget* grid = grdPriborTachData;
-    const QChar separator = QChar::fromLatin1(platform::DecimalSeparator());
     grid->setRowCount(int(lines.size()));
     for (int row = 0; row < grid->rowCount(); ++row) {
-        QString text = lines[row];
-        // Numbers pasted with either separator read with the one in force; names keep theirs.
-        if (column >= kKwtColumn) {
-            const auto point = std::find_if(text.begin(), text.end(), [](QChar ch) { return ch == u'.' || ch == u','; });
-            if (point != text.end()) *point = separator;
-        }
         SetReadOnlyCell(grid, row, kNumberColumn, QString::number(row + 1));
-        Cell(grid, row, int(column))->setText(text);
+        // Numbers show with the separator in force; names keep their points and commas.
+        Cell(grid, row, int(column))->setText(column >= kKwtColumn ? WithSeparatorInForce(lines[row]) : lines[row]);
     }
 }
 

@@ -53,6 +53,7 @@ private:
     QWidget* NewSizeTable();
     QWidget* NewMemo();
     QWidget* NewTemplateTabs();
+    QTableWidget* NewMaskaGrid();
     QWidget* NewButtons();
 
     // The type's rows into the table; nothing without a type.

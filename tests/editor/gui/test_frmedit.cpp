@@ -250,9 +250,10 @@ TEST_F(FrmEditTest, ApplyReplacesTheRowsResetsTheirFlagsAndCallsBackOnceAfterClo
         for (const auto& row : {rows[1].get(), rows[2].get()}) {
             EXPECT_EQ(row->Kwt(), 0);
             EXPECT_EQ(row->Visota(), 0);
-            EXPECT_EQ(row->Mas(), 0);
             EXPECT_EQ(row->Litr(), 0);
         }
+        EXPECT_EQ(rows[1]->Mas(), 0);
+        EXPECT_EQ(rows[2]->Mas(), 2.5) << "the other decimal separator";
         EXPECT_EQ(rows[1]->Name(), "");
         EXPECT_EQ(rows[2]->Name(), "x");
         EXPECT_EQ(rows[2]->Dlina(), 300) << "blanks around a number";
@@ -345,14 +346,13 @@ TEST_F(FrmEditTest, GeneratorMakesOneRowPerSectionCountFromTheDefaultTemplate) {
     EXPECT_EQ(type.Items()[0]->Kwt(), 1.5) << "nothing applied";
 }
 
-TEST_F(FrmEditTest, GeneratorUsesTheSeparatorInForceAndCopiesHeightAndDepthAsTyped) {
+TEST_F(FrmEditTest, GeneratorReadsEitherSeparatorWritesTheOneInForceAndCopiesHeightAndDepthAsTyped) {
     platform::SetDecimalSeparator(',');
     Open();
     SetMaska(1, "5");
     SetMaska(3, "560 ");
     SetMaska(5, "9x");
-    SetMaska(6, "2,475");
-    SetMaska(7, "0,23");
+    SetMaska(6, "2,475"); // the volume keeps its default "0.23": either separator reads
     Trigger("mniRadiator");
     ASSERT_EQ(Grid()->rowCount(), 3);
     EXPECT_EQ(RowTexts(Grid(), 2), QStringList({"3", Q("РБС-500-5-0,925"), "925", "560 ", "401", "9x", "12,38", "1,15"}));
@@ -373,7 +373,8 @@ TEST_F(FrmEditTest, GeneratorRefusesSectionCountsOutOfRangeAndTextsThatAreNoNumb
         {0, "3.5", Q("'3.5' is not a valid integer value")},
         {1, "", Q("'' is not a valid integer value")},
         {2, "18 5", Q("'18 5' is not a valid floating point value")},
-        {7, "0,23", Q("'0,23' is not a valid floating point value")},
+        {7, "0.2.3", Q("'0.2.3' is not a valid floating point value")},
+        {4, ",", Q("',' is not a valid floating point value")},
     };
     for (const Case& c : cases) {
         Open();
