@@ -1,5 +1,6 @@
 #include "editor/gui/frmpriborlibedit.h"
 
+#include "editor/gui/fadecover.h"
 #include "editor/gui/frmedit.h"
 #include "editor/gui/frmimport.h"
 #include "editor/gui/loadpostlist.h"
@@ -11,9 +12,9 @@
 #include "platform/dialogs.h"
 
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,10 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     tvPribopLib->setUniformRowHeights(true);
     tvPribopLib->setIconSize(QSize(20, 20));
     tvPribopLib->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long names get a scroll bar instead of being cut; the width is measured on a bounded
+    // number of rows, so large trees stay fast.
+    tvPribopLib->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvPribopLib->header()->setStretchLastSection(false);
     ani1 = Named(new TSpinner(pnlTree), "ani1");
     ani1->hide();
     treeCell->addWidget(tvPribopLib, 0, 0);
@@ -262,13 +267,12 @@ QStatusBar* TfrmPriborLibEdit::NewStatusBar() {
     // A long path is cut at the window's edge rather than widening the window.
     txtStatus2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pbImp = Named(new QProgressBar(StatusBar1), "pbImp");
-    pbImp->setFixedWidth(kTreeWidth);
     pbImp->setTextVisible(false);
-    auto* inBar = new QHBoxLayout(pbImp);
-    inBar->setContentsMargins(6, 0, 6, 0);
+    pbImp->setFixedSize(kTreeWidth, pbImp->sizeHint().height());
+    // Of fixed size, the label changes its text at every supplier without laying out the window.
     txtLoad = Named(new QLabel(pbImp), "txtLoad");
     txtLoad->setAlignment(Qt::AlignCenter);
-    inBar->addWidget(txtLoad);
+    txtLoad->setFixedSize(pbImp->size());
     pbImp->hide();
     txtStatus3 = Named(new QLabel(StatusBar1), "txtStatus3");
     txtStatus3->setFixedWidth(70);
@@ -280,9 +284,7 @@ QStatusBar* TfrmPriborLibEdit::NewStatusBar() {
 }
 
 void TfrmPriborLibEdit::NewFades() {
-    auto* opacity = new QGraphicsOpacityEffect(Panel1);
-    opacity->setOpacity(1);
-    Panel1->setGraphicsEffect(opacity);
+    auto* opacity = Named(new TFadeCover(Panel1), "Panel1Cover");
     aniOpacity = Named(new QPropertyAnimation(opacity, "opacity", this), "aniOpacity");
     aniOpacity->setStartValue(0.0);
     aniOpacity->setEndValue(1.0);
@@ -439,9 +441,12 @@ void TfrmPriborLibEdit::DetachEditors(const std::function<bool(const catalog::TP
         if (form->PriborClass() && aGone(form->PriborClass())) form->Detach();
 }
 
-void TfrmPriborLibEdit::SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&)) {
-    const std::string name = AskSaveName(aExt);
+void TfrmPriborLibEdit::SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&),
+                                    bool aLowerExt) {
+    std::string name = AskSaveName(aExt);
     if (name.empty()) return;
+    // The old layout writes its extension in lower case: record the file really written.
+    if (aLowerExt) name = platform::PathToAnsi(platform::AnsiToPath(name).replace_extension(aExt));
     // The path changes only once the file is written, so the registry never learns a file that
     // could not be written.
     (FPriborLib->*aSave)(platform::AnsiToPath(name));
@@ -450,11 +455,11 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt, void (catalog::TPriborLib:
 }
 
 void TfrmPriborLibEdit::mniSaveClick() {
-    SaveCatalog(".libx", &catalog::TPriborLib::Save);
+    SaveCatalog(".libx", &catalog::TPriborLib::Save, false);
 }
 
 void TfrmPriborLibEdit::mniSaveAsOldClick() {
-    SaveCatalog(".lib", &catalog::TPriborLib::SaveOld);
+    SaveCatalog(".lib", &catalog::TPriborLib::SaveOld, true);
 }
 
 void TfrmPriborLibEdit::mniOpenClick() {

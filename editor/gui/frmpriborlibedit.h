@@ -129,8 +129,10 @@ private:
     // Asks for a catalog file name to save; aExt is appended unless the name has that extension
     // in any case. Empty when cancelled.
     std::string AskSaveName(const char* aExt) const;
-    // Saves the catalog through aSave under a name asked for, then records it as PribLib.
-    void SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&));
+    // Saves the catalog through aSave under a name asked for, then records it as PribLib;
+    // aLowerExt: aSave writes the name with aExt in lower case.
+    void SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&),
+                     bool aLowerExt);
     // The initial folder and name of the file dialogs: those of PribLib, with ".libx".
     std::filesystem::path PribLibFolder() const;
     std::string PribLibName(const char* aExt) const;
