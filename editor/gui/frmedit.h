@@ -40,15 +40,15 @@ public:
     // its owner closed. The template is still stored.
     void Detach();
 
-    // The template file: "Ravindo/Velta/ravindo_pribor_add.ini" in the roaming application data;
-    // a relative path when that folder is unknown.
-    static std::filesystem::path RadMaskaFileName();
-
 protected:
     // FormClose.
     void closeEvent(QCloseEvent* aEvent) override;
 
 private:
+    // The template file: "Ravindo/Velta/ravindo_pribor_add.ini" in the roaming application data;
+    // empty when that folder is unknown.
+    static std::filesystem::path RadMaskaFileName();
+
     void FormCreate();
     QWidget* NewSizeTable();
     QWidget* NewMemo();
