@@ -1,5 +1,7 @@
 #include "platform/cp1251.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -60,21 +62,6 @@ constexpr int FindByte(char32_t codePoint) {
     return it != kReverse.end() && it->codePoint == codePoint ? it->byte : -1;
 }
 
-// Case partners among the letters 1251 holds: Latin, the basic Cyrillic block and its extensions.
-constexpr char32_t UpperOf(char32_t c) {
-    if ((c >= U'a' && c <= U'z') || (c >= 0x0430 && c <= 0x044F)) return c - 0x20;
-    if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
-    if (c == 0x0491) return 0x0490;
-    return c;
-}
-
-constexpr char32_t LowerOf(char32_t c) {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0x0410 && c <= 0x042F)) return c + 0x20;
-    if (c >= 0x0400 && c <= 0x040F) return c + 0x50;
-    if (c == 0x0490) return 0x0491;
-    return c;
-}
-
 // Byte-to-byte case table derived from the code page itself.
 constexpr std::array<unsigned char, 256> CaseTable(char32_t (*partner)(char32_t)) {
     std::array<unsigned char, 256> table{};
@@ -85,8 +72,8 @@ constexpr std::array<unsigned char, 256> CaseTable(char32_t (*partner)(char32_t)
     return table;
 }
 
-constexpr auto kUpper = CaseTable(UpperOf);
-constexpr auto kLower = CaseTable(LowerOf);
+constexpr auto kUpper = CaseTable(UpperCase);
+constexpr auto kLower = CaseTable(LowerCase);
 
 char MapCase(const std::array<unsigned char, 256>& table, char c) {
     return static_cast<char>(table[static_cast<unsigned char>(c)]);
@@ -97,63 +84,6 @@ std::string MapCase(const std::array<unsigned char, 256>& table, std::string_vie
     for (char& c : result)
         c = MapCase(table, c);
     return result;
-}
-
-struct Decoded {
-    char32_t codePoint;
-    std::size_t length;
-    bool valid;
-};
-
-// Decodes the UTF-8 sequence that starts `bytes` (not empty). A malformed one reports the length of
-// its longest well-formed prefix (at least 1), so that it is skipped as one unit.
-Decoded DecodeUtf8(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) return {lead, 1, true};
-    std::size_t trailing = 0;
-    char32_t codePoint = 0;
-    // The bounds of the second byte exclude overlong forms, surrogates and code points past U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailing = 1;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trailing = 2;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trailing = 3;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {0, 1, false};
-    }
-    for (std::size_t i = 1; i <= trailing; ++i) {
-        if (i >= bytes.size()) return {0, i, false};
-        const auto next = static_cast<unsigned char>(bytes[i]);
-        if (next < low || next > high) return {0, i, false};
-        codePoint = (codePoint << 6) | (next & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return {codePoint, trailing + 1, true};
-}
-
-// Every character of 1251 lies in the Basic Multilingual Plane, so three bytes suffice.
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
 }
 
 bool IsSurrogate(char16_t unit) {
@@ -187,7 +117,7 @@ std::string Utf8ToCp1251(std::string_view text) {
     text.remove_prefix(ascii);
     result.reserve(result.size() + text.size());
     while (!text.empty()) {
-        const Decoded decoded = DecodeUtf8(text);
+        const Utf8Char decoded = DecodeUtf8(text);
         result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
         text.remove_prefix(decoded.length);
     }
@@ -218,15 +148,6 @@ std::string Utf16ToCp1251(std::u16string_view text) {
         result += '?';
     }
     return result;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const Decoded decoded = DecodeUtf8(bytes);
-        if (!decoded.valid) return false;
-        bytes.remove_prefix(decoded.length);
-    }
-    return true;
 }
 
 std::string TextFileBytesToCp1251(std::string_view bytes) {
@@ -266,12 +187,7 @@ bool SameText1251(std::string_view a, std::string_view b) {
 }
 
 std::string Trim1251(std::string_view text) {
-    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(TrimBlanks(text));
 }
 
 } // namespace platform

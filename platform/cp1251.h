@@ -1,6 +1,8 @@
 // Windows code page 1251 (Cyrillic): catalog texts are always held as 1251 bytes.
 #pragma once
 
+#include "platform/text.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,6 @@ std::string Utf8ToCp1251(std::string_view text);
 std::u16string Cp1251ToUtf16(std::string_view text);
 std::string Utf16ToCp1251(std::u16string_view text);
 
-// True when the bytes form valid UTF-8.
-bool IsValidUtf8(std::string_view bytes);
-
 // Text read from a file: UTF-8 when the bytes are valid UTF-8 (a leading byte order mark dropped),
 // else 1251; the result is 1251.
 std::string TextFileBytesToCp1251(std::string_view bytes);
@@ -40,7 +39,7 @@ std::string LowerCase1251(std::string_view text);
 int CompareText1251(std::string_view a, std::string_view b);
 bool SameText1251(std::string_view a, std::string_view b);
 
-// Removes leading and trailing blanks and control characters (bytes up to 0x20).
+// TrimBlanks, as a text of its own.
 std::string Trim1251(std::string_view text);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/numformat.h"
+#include "platform/text.h"
 
 #include <limits>
 #include <optional>
@@ -10,14 +11,6 @@
 
 namespace platform {
 namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // The parsed bytes of an ini file. Names and values are compared and returned as 1251 text; the
 // bytes themselves are UTF-8 when valid, else 1251, and new text is written in the same encoding.

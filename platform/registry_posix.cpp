@@ -1,17 +1,22 @@
 // Each hive is one text file in the export format of the Windows registry editor, so that it can be
-// read, compared and edited by hand. The file is UTF-8 (the editor's own exports are UTF-16LE).
+// read, compared and edited by hand. We write UTF-8; the editor's own exports, UTF-16LE with a
+// byte order mark, are read too.
 // Writers hold an flock on a lock file beside the hive across read-modify-write and replace the hive
 // by a rename, so readers need no lock and two processes never lose each other's updates.
 #include "platform/registry.h"
 
+#include "platform/ansipath.h"
 #include "platform/files.h"
+#include "platform/registrytexts.h"
 #include "platform/specialfolders.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <system_error>
@@ -52,89 +57,8 @@ struct Hive {
 
 // --- text ---------------------------------------------------------------------------------------
 
-// Case folding of the letters names are written in (Latin, Latin-1, Cyrillic).
-char16_t FoldCase(char16_t c) {
-    if (c >= u'a' && c <= u'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
-
 bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
-}
-
-// Strict UTF-8 to UTF-16; false on any malformed sequence.
-bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    for (std::size_t i = 0; i < in.size();) {
-        const auto lead = static_cast<unsigned char>(in[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            length = 1, c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (length > in.size() - i) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(in[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < kSmallest[length] || c > 0x10FFFF || IsSurrogate(c)) return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += length;
-    }
-    return true;
-}
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view in) {
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        char32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
-        else if (IsSurrogate(c))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // A text the file can hold between quotes: no control characters, no lone surrogates.
@@ -162,14 +86,8 @@ std::string StringData(std::u16string_view text) {
 
 // The text of string data, up to its first NUL.
 std::u16string DataToString(std::string_view data) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        const auto c = static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                             static_cast<unsigned char>(data[i + 1]) << 8);
-        if (c == 0) break;
-        text += c;
-    }
-    return text;
+    std::u16string text = Utf16LeToText(data);
+    return text.substr(0, text.find(u'\0'));
 }
 
 std::string IntegerData(std::uint32_t number) {
@@ -206,7 +124,7 @@ std::u16string NormalizePath(std::u16string_view path) {
 
 Key* FindKey(Hive& hive, std::u16string_view path) {
     for (Key& key : hive.keys)
-        if (SameName(key.path, path)) return &key;
+        if (SameTextIgnoringCase(key.path, path)) return &key;
     return nullptr;
 }
 
@@ -226,7 +144,7 @@ Key& EnsureKey(Hive& hive, std::u16string_view path, bool& created) {
 // The value of that name in a key or a const key; null when there is none.
 template <class K> auto FindValue(K& key, std::u16string_view name) -> decltype(&key.values.front()) {
     for (auto& value : key.values)
-        if (SameName(value.name, name)) return &value;
+        if (SameTextIgnoringCase(value.name, name)) return &value;
     return nullptr;
 }
 
@@ -242,14 +160,6 @@ void SetValue(Key& key, Value value) {
 
 // --- the file -----------------------------------------------------------------------------------
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -264,12 +174,15 @@ public:
         : fText(text), fFile(file), fRoot(root) {}
 
     Hive Parse() {
-        if (fText.starts_with("\xEF\xBB\xBF")) fText.remove_prefix(3);
+        if (fText.starts_with("\xFF\xFE"))
+            DecodeUtf16();
+        else if (fText.starts_with("\xEF\xBB\xBF"))
+            fText.remove_prefix(3);
         std::string_view line;
         do {
-            if (!NextLine(line)) Fail("the header is missing");
+            if (!NextLine(line)) Fail("нет заголовка");
         } while (line.empty());
-        if (line != kHeader) Fail("the header is missing");
+        if (line != kHeader) Fail("нет заголовка");
         Hive hive;
         Key* key = nullptr;
         while (NextLine(line)) {
@@ -277,7 +190,7 @@ public:
             if (line.front() == '[')
                 key = &Section(hive, line);
             else if (!key)
-                Fail("a value outside a key");
+                Fail("параметр вне раздела");
             else
                 SetValue(*key, ValueLine(line));
         }
@@ -286,33 +199,42 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw RegistryError("Damaged registry file " + fFile.string() + " (line " + std::to_string(fLine) +
-                            ": " + what + ")");
+        const std::string where = fLine > 0 ? "строка " + std::to_string(fLine) + ": " : "";
+        throw RegistryError("Файл реестра повреждён: " + PathToUtf8(fFile) + " (" + where + what + ")");
+    }
+
+    // An export of the registry editor: UTF-16LE after its byte order mark, parsed as UTF-8.
+    void DecodeUtf16() {
+        const std::string_view bytes = fText.substr(2);
+        const std::u16string text = Utf16LeToText(bytes);
+        fDecoded = Utf16ToUtf8(text);
+        if (bytes.size() % 2 != 0 || Utf8ToUtf16(fDecoded) != text) Fail("текст не в UTF-16");
+        fText = fDecoded;
     }
 
     bool NextLine(std::string_view& line) {
         if (fPos >= fText.size()) return false;
         std::size_t end = fText.find('\n', fPos);
         if (end == std::string_view::npos) end = fText.size();
-        line = Trim(fText.substr(fPos, end - fPos));
+        line = TrimBlanks(fText.substr(fPos, end - fPos));
         fPos = end + 1;
         ++fLine;
         return true;
     }
 
     std::u16string Decode(std::string_view text) const {
-        std::u16string result;
-        if (!Utf8ToUtf16(text, result)) Fail("text that is not UTF-8");
-        return result;
+        std::optional<std::u16string> result = Utf8ToUtf16(text);
+        if (!result) Fail("текст не в UTF-8");
+        return std::move(*result);
     }
 
     Key& Section(Hive& hive, std::string_view line) {
-        if (line.size() < 2 || line.back() != ']') Fail("a key line without ']'");
+        if (line.size() < 2 || line.back() != ']') Fail("раздел без ']'");
         const std::u16string path = Decode(line.substr(1, line.size() - 2));
-        if (path.starts_with(u'-')) Fail("key deletions are not kept in a hive");
+        if (path.starts_with(u'-')) Fail("удаление раздела");
         const std::u16string_view head = std::u16string_view(path).substr(0, fRoot.size());
-        if (!SameName(head, fRoot) || (path.size() > fRoot.size() && path[fRoot.size()] != u'\\'))
-            Fail("a key of another hive");
+        if (!SameTextIgnoringCase(head, fRoot) || (path.size() > fRoot.size() && path[fRoot.size()] != u'\\'))
+            Fail("раздел другого куста");
         bool created = false;
         return EnsureKey(hive, NormalizePath(std::u16string_view(path).substr(fRoot.size())), created);
     }
@@ -326,11 +248,11 @@ private:
                 return Decode(raw);
             }
             if (text[i] == '\\') {
-                if (++i == text.size() || (text[i] != '\\' && text[i] != '"')) Fail("an unknown escape");
+                if (++i == text.size() || (text[i] != '\\' && text[i] != '"')) Fail("неизвестная escape-последовательность");
             }
             raw += text[i];
         }
-        Fail("a text without its closing quote");
+        Fail("текст без закрывающей кавычки");
     }
 
     Value ValueLine(std::string_view line) {
@@ -340,14 +262,14 @@ private:
         else if (line.front() == '"')
             value.name = Quoted(line);
         else
-            Fail("a line that is neither a key nor a value");
-        line = Trim(line);
-        if (!line.starts_with('=')) Fail("a value without '='");
-        line = Trim(line.substr(1));
+            Fail("строка не раздел и не параметр");
+        line = TrimBlanks(line);
+        if (!line.starts_with('=')) Fail("параметр без '='");
+        line = TrimBlanks(line.substr(1));
         if (line.starts_with('"')) {
             value.type = kString;
             value.data = StringData(Quoted(line));
-            if (!Trim(line).empty()) Fail("text after a string value");
+            if (!TrimBlanks(line).empty()) Fail("текст после строки");
         } else if (line.starts_with("dword:")) {
             value.type = kInteger;
             value.data = IntegerData(HexNumber(line.substr(6)));
@@ -356,25 +278,25 @@ private:
             line.remove_prefix(3);
             if (line.starts_with('(')) {
                 const auto close = line.find(')');
-                if (close == std::string_view::npos) Fail("a value type without ')'");
+                if (close == std::string_view::npos) Fail("тип значения без ')'");
                 value.type = static_cast<std::uint32_t>(HexNumber(line.substr(1, close - 1)));
                 line.remove_prefix(close + 1);
             }
-            if (!line.starts_with(':')) Fail("hex data without ':'");
+            if (!line.starts_with(':')) Fail("двоичные данные без ':'");
             value.data = HexBytes(line.substr(1));
         } else {
-            Fail("a value of unknown form");
+            Fail("значение неизвестного вида");
         }
         return value;
     }
 
     // One to eight hexadecimal digits.
     std::uint32_t HexNumber(std::string_view digits) const {
-        if (digits.empty() || digits.size() > 8) Fail("a number of the wrong length");
+        if (digits.empty() || digits.size() > 8) Fail("число неверной длины");
         std::uint32_t number = 0;
         for (const char c : digits) {
             const int digit = HexDigit(c);
-            if (digit < 0) Fail("a character that is not a hexadecimal digit");
+            if (digit < 0) Fail("не шестнадцатеричная цифра");
             number = number << 4 | static_cast<std::uint32_t>(digit);
         }
         return number;
@@ -386,24 +308,25 @@ private:
         while (!text.empty() && text.back() == '\\') {
             text.pop_back();
             std::string_view more;
-            if (!NextLine(more)) Fail("hex data cut short");
+            if (!NextLine(more)) Fail("двоичные данные оборваны");
             text += more;
         }
         std::string data;
         std::string_view rest = text;
         while (!rest.empty()) {
             const auto comma = rest.find(',');
-            const std::string_view item = Trim(rest.substr(0, comma));
-            if (item.size() != 2) Fail("a byte that is not two hexadecimal digits");
+            const std::string_view item = TrimBlanks(rest.substr(0, comma));
+            if (item.size() != 2) Fail("байт не из двух шестнадцатеричных цифр");
             data += static_cast<char>(HexNumber(item));
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
-            if (rest.empty()) Fail("hex data ending in a comma");
+            if (rest.empty()) Fail("двоичные данные кончаются запятой");
         }
         return data;
     }
 
     std::string_view fText;
+    std::string fDecoded; // the text of a UTF-16 file
     const fs::path& fFile;
     std::u16string_view fRoot;
     std::size_t fPos = 0;
@@ -461,18 +384,20 @@ std::string Format(const Hive& hive, std::u16string_view root) {
 // Names the file can hold: components of key paths and value names.
 void CheckName(std::u16string_view name) {
     if (!IsPlainText(name))
-        throw RegistryError("Registry name with control characters: " + Utf16ToUtf8(name));
+        throw RegistryError("Недопустимое имя в реестре: " + Utf16ToUtf8(name) + " (управляющие символы)");
 }
 
 // An exclusive advisory lock held while it lives.
 class FileLock {
 public:
     explicit FileLock(const fs::path& path) : fFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-        if (fFd < 0) throw RegistryError("Cannot open registry lock file " + path.string());
+        if (fFd < 0) Fail("Не удалось открыть файл блокировки реестра: ", path);
         while (::flock(fFd, LOCK_EX) != 0) {
             if (errno != EINTR) {
+                const int error = errno;
                 ::close(fFd);
-                throw RegistryError("Cannot lock registry file " + path.string());
+                errno = error;
+                Fail("Не удалось заблокировать файл реестра: ", path);
             }
         }
     }
@@ -481,6 +406,12 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
+    // Names the file, errno's text in parentheses.
+    [[noreturn]] static void Fail(const std::string& what, const fs::path& path) {
+        const std::string cause = std::generic_category().message(errno);
+        throw RegistryError(what + PathToUtf8(path) + " (" + cause + ")");
+    }
+
     int fFd;
 };
 
@@ -489,10 +420,11 @@ class HiveFile {
 public:
     explicit HiveFile(RegistryHive hive)
         : fHive(hive),
-          fRoot(hive == RegistryHive::CurrentUser ? u"HKEY_CURRENT_USER" : u"HKEY_LOCAL_MACHINE"),
+          fRoot(RegistryKeyName(hive, {})),
           fFolder(Folder(hive)), fPath(fFolder / (Utf16ToUtf8(fRoot) + ".reg")) {}
 
-    const fs::path& Path() const { return fPath; }
+    // The full name of a key of this hive.
+    std::u16string KeyName(std::u16string_view path) const { return RegistryKeyName(fHive, path); }
 
     // The hive as the file holds it; empty when there is no file yet.
     Hive Load() const {
@@ -535,7 +467,7 @@ private:
             return folder;
         if (!user) return "/etc/catalib";
         const fs::path appData = GetSpecialFolder(SpecialFolder::AppData);
-        if (appData.empty()) throw RegistryError("No configuration folder for the current user's registry");
+        if (appData.empty()) throw RegistryError("Не найдена папка настроек пользователя для реестра");
         return appData / "catalib";
     }
 
@@ -545,7 +477,7 @@ private:
         if (fs::create_directories(fFolder, ec) && fHive == RegistryHive::CurrentUser)
             fs::permissions(fFolder, fs::perms::owner_all, ec);
         if (!fs::is_directory(fFolder, ec))
-            throw RegistryError("Cannot create registry folder " + fFolder.string());
+            throw RegistryError("Не удалось создать папку реестра: " + PathToUtf8(fFolder));
     }
 
     RegistryHive fHive;
@@ -566,13 +498,13 @@ public:
 
     std::u16string ReadString(std::u16string_view name) const override {
         const Value& value = Find(name);
-        if (value.type != kString && value.type != kExpandString) Fail(name, "is not a string");
+        if (value.type != kString && value.type != kExpandString) Fail(RegistryFault::NotAString, name, value);
         return DataToString(value.data);
     }
 
     std::uint32_t ReadInteger(std::u16string_view name) const override {
         const Value& value = Find(name);
-        if (value.type != kInteger || value.data.size() != 4) Fail(name, "is not a 32-bit integer");
+        if (value.type != kInteger || value.data.size() != 4) Fail(RegistryFault::NotAnInteger, name, value);
         return DataToInteger(value.data);
     }
 
@@ -585,34 +517,36 @@ public:
     }
 
     bool DeleteValue(std::u16string_view name) override {
-        CheckWritable();
+        CheckWritable(RegistryFault::CannotDelete, name);
         bool removed = false;
         fSnapshot = fFile.Update(fPath, [&](Key& key) {
             removed =
-                std::erase_if(key.values, [&](const Value& value) { return SameName(value.name, name); }) > 0;
+                std::erase_if(key.values, [&](const Value& value) { return SameTextIgnoringCase(value.name, name); }) > 0;
             return removed;
         });
         return removed;
     }
 
 private:
-    [[noreturn]] void Fail(std::u16string_view name, const std::string& what) const {
-        throw RegistryError("Registry value " + Utf16ToUtf8(name) + " of " + fFile.Path().string() + " " +
-                            what);
+    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, std::string_view detail = {}) const {
+        throw MakeRegistryError(fault, fFile.KeyName(fPath), name, detail);
+    }
+    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, const Value& value) const {
+        Fail(fault, name, ValueTypeDetail(value.type, value.data.size()));
     }
 
     const Value& Find(std::u16string_view name) const {
         const Value* value = FindValue(fSnapshot, name);
-        if (!value) Fail(name, "does not exist");
+        if (!value) Fail(RegistryFault::MissingValue, name);
         return *value;
     }
 
-    void CheckWritable() const {
-        if (!fWritable) throw RegistryError("Registry key opened read-only in " + fFile.Path().string());
+    void CheckWritable(RegistryFault fault, std::u16string_view name) const {
+        if (!fWritable) Fail(fault, name, "раздел открыт только для чтения");
     }
 
     void Write(Value value) {
-        CheckWritable();
+        CheckWritable(RegistryFault::CannotWrite, value.name);
         CheckName(value.name);
         fSnapshot = fFile.Update(fPath, [&](Key& key) {
             SetValue(key, std::move(value));

@@ -2,7 +2,8 @@
 // it returned: string data may lack its closing NUL or have an odd length.
 #include "platform/registry.h"
 
-#include "platform/widetext_win.h"
+#include "platform/registrytexts.h"
+#include "platform/text.h"
 
 #include <windows.h>
 
@@ -28,18 +29,17 @@ HKEY Root(RegistryHive hive) {
     return hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-std::string FullName(RegistryHive hive, const std::wstring& path) {
-    std::string name = hive == RegistryHive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-    return path.empty() ? name : name + '\\' + FromWide(path, CP_UTF8);
+std::u16string FullName(RegistryHive hive, const std::wstring& path) {
+    return RegistryKeyName(hive, std::u16string(path.begin(), path.end()));
 }
 
-std::string ErrorText(LSTATUS status) {
-    return " (error " + std::to_string(status) + ")";
+std::string ErrorDetail(LSTATUS status) {
+    return "ошибка " + std::to_string(status);
 }
 
 class WinKey final : public RegistryKey {
 public:
-    WinKey(HKEY key, std::string name) : fKey(key), fName(std::move(name)) {}
+    WinKey(HKEY key, std::u16string name) : fKey(key), fName(std::move(name)) {}
     ~WinKey() override { RegCloseKey(fKey); }
     WinKey(const WinKey&) = delete;
     WinKey& operator=(const WinKey&) = delete;
@@ -52,19 +52,17 @@ public:
     std::u16string ReadString(std::u16string_view name) const override {
         std::vector<BYTE> data;
         const DWORD type = Query(name, data);
-        if (type != REG_SZ && type != REG_EXPAND_SZ) Fail(name, "is not a string");
-        std::u16string text;
-        for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-            const auto c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-            if (c == 0) break;
-            text += c;
-        }
-        return text;
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            Fail(RegistryFault::NotAString, name, ValueTypeDetail(type, data.size()));
+        std::u16string text = Utf16LeToText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        return text.substr(0, text.find(u'\0'));
     }
 
     std::uint32_t ReadInteger(std::u16string_view name) const override {
         std::vector<BYTE> data;
-        if (Query(name, data) != REG_DWORD || data.size() != 4) Fail(name, "is not a 32-bit integer");
+        const DWORD type = Query(name, data);
+        if (type != REG_DWORD || data.size() != 4)
+            Fail(RegistryFault::NotAnInteger, name, ValueTypeDetail(type, data.size()));
         return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
     }
 
@@ -81,13 +79,13 @@ public:
     bool DeleteValue(std::u16string_view name) override {
         const LSTATUS status = RegDeleteValueW(fKey, Wide(name).c_str());
         if (status == ERROR_FILE_NOT_FOUND) return false;
-        if (status != ERROR_SUCCESS) Fail(name, "cannot be deleted" + ErrorText(status));
+        if (status != ERROR_SUCCESS) Fail(RegistryFault::CannotDelete, name, ErrorDetail(status));
         return true;
     }
 
 private:
-    [[noreturn]] void Fail(std::u16string_view name, const std::string& what) const {
-        throw RegistryError("Registry value " + FromWide(Wide(name), CP_UTF8) + " of " + fName + " " + what);
+    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, std::string_view detail = {}) const {
+        throw MakeRegistryError(fault, fName, name, detail);
     }
 
     // The value's type, its data in data: as many bytes as the call wrote, asked again while the
@@ -106,18 +104,18 @@ private:
                 return type;
             }
         }
-        if (status == ERROR_FILE_NOT_FOUND) Fail(name, "does not exist");
-        Fail(name, "cannot be read" + ErrorText(status));
+        if (status == ERROR_FILE_NOT_FOUND) Fail(RegistryFault::MissingValue, name);
+        Fail(RegistryFault::CannotRead, name, ErrorDetail(status));
     }
 
     void Set(std::u16string_view name, DWORD type, const BYTE* data, std::size_t size) {
         const LSTATUS status =
             RegSetValueExW(fKey, Wide(name).c_str(), 0, type, data, static_cast<DWORD>(size));
-        if (status != ERROR_SUCCESS) Fail(name, "cannot be written" + ErrorText(status));
+        if (status != ERROR_SUCCESS) Fail(RegistryFault::CannotWrite, name, ErrorDetail(status));
     }
 
     HKEY fKey;
-    std::string fName;
+    std::u16string fName;
 };
 
 } // namespace
@@ -135,7 +133,7 @@ std::unique_ptr<RegistryKey> OpenKeyForWriting(RegistryHive hive, std::u16string
     const LSTATUS status = RegCreateKeyExW(Root(hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
-        throw RegistryError("Cannot open registry key " + FullName(hive, keyPath) + ErrorText(status));
+        throw MakeRegistryError(RegistryFault::CannotOpenKey, FullName(hive, keyPath), {}, ErrorDetail(status));
     return std::make_unique<WinKey>(key, FullName(hive, keyPath));
 }
 

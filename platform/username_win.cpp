@@ -1,6 +1,6 @@
 #include "platform/username.h"
 
-#include "platform/widetext_win.h"
+#include "platform/text.h"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@ bool GetCurrentUserName(std::string& userName) {
     length = static_cast<DWORD>(name.size());
     if (!GetUserNameW(name.data(), &length)) return false;
     name.resize(wcsnlen(name.data(), name.size()));
-    userName = FromWide(name, CP_UTF8);
+    userName = Utf16ToUtf8(std::u16string(name.begin(), name.end()));
     return true;
 }
 

@@ -1,10 +1,13 @@
 // The registry as every backend must behave, in a key of the test's own.
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "tests/platform/usersandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 using namespace platform;
 
@@ -54,7 +57,9 @@ TEST_F(RegistryTest, MissingKeysDoNotOpenAndHivesAreSeparate) {
 
 TEST_F(RegistryTest, NamesIgnoreCase) {
     Write()->WriteString(u"TrubLib", u"first");
-    OpenKeyForWriting(RegistryHive::CurrentUser, key + u"\\UpdateBase")->WriteString(u"Путь", u"x");
+    auto update = OpenKeyForWriting(RegistryHive::CurrentUser, key + u"\\UpdateBase");
+    update->WriteString(u"Путь", u"x");
+    update->WriteString(u"Ґрунт", u"y");
     std::u16string upper = key;
     for (char16_t& c : upper)
         if (c >= u'a' && c <= u'z') c -= 0x20;
@@ -62,20 +67,38 @@ TEST_F(RegistryTest, NamesIgnoreCase) {
     written->WriteString(u"TRUBLIB", u"second");
     EXPECT_EQ(written->ReadString(u"trublib"), u"second");
     EXPECT_EQ(Read()->ReadString(u"TrubLib"), u"second");
-    EXPECT_TRUE(OpenKeyReadOnly(RegistryHive::CurrentUser, upper + u"\\updatebase")->ValueExists(u"пУТЬ"));
+    auto lower = OpenKeyReadOnly(RegistryHive::CurrentUser, upper + u"\\updatebase");
+    EXPECT_TRUE(lower->ValueExists(u"пУТЬ"));
+    EXPECT_EQ(lower->ReadString(u"ґРУНТ"), u"y");
 }
 
-TEST_F(RegistryTest, ReadsCheckTheValueType) {
+TEST_F(RegistryTest, ReadsCheckTheValueTypeAndNameTheValue) {
     auto written = Write();
     written->WriteInteger(u"Number", 1);
     written->WriteString(u"Text", u"1");
     auto read = Read();
-    EXPECT_THROW(read->ReadString(u"Number"), RegistryError);
-    EXPECT_THROW(read->ReadInteger(u"Text"), RegistryError);
-    EXPECT_THROW(read->ReadString(u"Missing"), RegistryError);
-    EXPECT_THROW(read->ReadInteger(u"Missing"), RegistryError);
-    EXPECT_THROW(read->WriteString(u"Text", u"2"), RegistryError) << "the key was opened read-only";
-    EXPECT_THROW(read->DeleteValue(u"Text"), RegistryError);
+    const std::string value = "HKEY_CURRENT_USER" + platform::Utf16ToUtf8(key) + "\\";
+    // Each message begins with the text given; the cause of a refused write is the backend's own.
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { read->ReadString(u"Number"); },
+         "Параметр реестра не является строкой: " + value + "Number (тип 4, 4 байт)"},
+        {[&] { read->ReadInteger(u"Text"); },
+         "Параметр реестра не является 32-битным числом: " + value + "Text (тип 1, 4 байт)"},
+        {[&] { read->ReadString(u"Missing"); }, "Отсутствует параметр реестра: " + value + "Missing"},
+        {[&] { read->ReadInteger(u""); }, "Отсутствует параметр реестра: " + value + "(По умолчанию)"},
+        {[&] { read->WriteString(u"Text", u"2"); },
+         "Не удалось записать параметр реестра: " + value + "Text ("},
+        {[&] { read->DeleteValue(u"Text"); },
+         "Не удалось удалить параметр реестра: " + value + "Text ("},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "expected: " << message;
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message) << e.what();
+        }
+    }
     EXPECT_EQ(Read()->ReadString(u"Text"), u"1");
 
     written->WriteString(u"Number", u"now a text");

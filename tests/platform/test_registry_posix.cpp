@@ -17,6 +17,16 @@ namespace {
 
 constexpr std::u16string_view kKey = u"\\SoftWare\\Ravindo\\Velta";
 
+// A file as the registry editor exports it: UTF-16LE after a byte order mark.
+std::string Utf16LeFile(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
 class RegistryFileTest : public ::testing::Test {
 protected:
     RegistryFileTest() {
@@ -137,6 +147,8 @@ TEST_F(RegistryFileTest, DamagedHiveIsReportedAndNeverRewritten) {
         header + key + "\"X\"=hex:01,\\\n",
         header + key + "\"X\"=hex(2:01\n",
         header + key + "\"X\"=hex(2)01\n",
+        Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n").substr(0, 9), // odd length
+        Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\\xD800]\r\n"),
     };
     for (const std::string& text : damaged) {
         WriteUserFile(text);
@@ -144,7 +156,8 @@ TEST_F(RegistryFileTest, DamagedHiveIsReportedAndNeverRewritten) {
             OpenKeyReadOnly(RegistryHive::CurrentUser, kKey);
             ADD_FAILURE() << "read accepted: " << text;
         } catch (const RegistryError& e) {
-            EXPECT_NE(std::string(e.what()).find(UserFile().string()), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Файл реестра повреждён: " + UserFile().string() + " (", 0), 0u)
+                << e.what();
         }
         EXPECT_THROW(OpenKeyForWriting(RegistryHive::CurrentUser, kKey), RegistryError) << text;
         EXPECT_EQ(ReadWholeFile(UserFile()), text) << "a damaged hive is left as it is";
@@ -166,6 +179,26 @@ TEST_F(RegistryFileTest, HandWrittenHivesAreAccepted) {
     EXPECT_TRUE(OpenKeyReadOnly(RegistryHive::CurrentUser, u"\\"));
 }
 
+TEST_F(RegistryFileTest, RegistryEditorExportsAreRead) {
+    WriteUserFile(Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                              u"[HKEY_CURRENT_USER\\SoftWare\\Ravindo\\Velta]\r\n"
+                              u"\"PriborLibName\"=\"C:\\\\Документы\\\\Pribor.libx\"\r\n"
+                              u"\"Ґрунт\"=\"\U0001F600\"\r\n"
+                              u"\"ChckProxi\"=dword:00000001\r\n"));
+    auto key = OpenKeyReadOnly(RegistryHive::CurrentUser, kKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ReadString(u"PriborLibName"), u"C:\\Документы\\Pribor.libx");
+    EXPECT_EQ(key->ReadString(u"ґрунт"), u"\U0001F600");
+    EXPECT_EQ(key->ReadInteger(u"ChckProxi"), 1u);
+
+    // Our own writes keep every value, in UTF-8.
+    OpenKeyForWriting(RegistryHive::CurrentUser, kKey)->WriteString(u"TrubLib", u"Трубы");
+    key = OpenKeyReadOnly(RegistryHive::CurrentUser, kKey);
+    EXPECT_EQ(key->ReadString(u"PriborLibName"), u"C:\\Документы\\Pribor.libx");
+    EXPECT_EQ(key->ReadString(u"Ґрунт"), u"\U0001F600");
+    EXPECT_EQ(ReadWholeFile(UserFile()).rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
+}
+
 TEST_F(RegistryFileTest, UnwritableFolderRaisesAndNamesIt) {
     WriteFileSafely(temp.Path() / "plain", "a file, not a folder", Backup::None);
     env.Set("CATALIB_HKCU_DIR", (temp.Path() / "plain" / "user").c_str());
@@ -173,7 +206,7 @@ TEST_F(RegistryFileTest, UnwritableFolderRaisesAndNamesIt) {
         OpenKeyForWriting(RegistryHive::CurrentUser, kKey);
         FAIL() << "expected RegistryError";
     } catch (const RegistryError& e) {
-        EXPECT_NE(std::string(e.what()).find("plain"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Не удалось создать папку реестра: " + (temp.Path() / "plain" / "user").string());
     }
     EXPECT_FALSE(OpenKeyReadOnly(RegistryHive::CurrentUser, kKey));
 }
