@@ -18,7 +18,11 @@ public:
     QString SelectedFolder() const;
 
 private:
+    // Opens the tree down to the folder and scrolls to it, also as its levels arrive.
+    void Reveal(const QString& path);
+
     QFileSystemModel* fModel;
+    QString fReveal;
 };
 
 } // namespace updater

@@ -55,12 +55,15 @@ THtmlListBox::THtmlListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new HtmlDelegate(this));
     setSortingEnabled(false);
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
 }
 
 void THtmlListBox::AddLine(const QString& html, bool select) {
     addItem(html);
-    if (select) setCurrentRow(count() - 1);
+    if (!select) return;
+    setCurrentRow(count() - 1);
+    // The new line has no place yet until the delayed layout runs, and scrolling needs one.
+    doItemsLayout();
+    scrollToItem(currentItem());
 }
 
 QStringList THtmlListBox::Lines() const {

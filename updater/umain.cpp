@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,10 +141,13 @@ void TForm1::CreateControls() {
     dropDownLayout->setContentsMargins(2, 2, 2, 2);
     dropDownLayout->addWidget(fDropDownPages);
 
-    txtm1 = new QLabel(QStringLiteral("-"), this);
+    txtm1 = new QGroupBox(QStringLiteral("-"), this);
     txtm1->setObjectName(QStringLiteral("txtm1"));
-    lst2 = new THtmlListBox(this);
+    lst2 = new THtmlListBox(txtm1);
     lst2->setObjectName(QStringLiteral("lst2"));
+    auto* logLayout = new QVBoxLayout(txtm1);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(lst2);
 
     advfcstsbr1 = new QStatusBar(this);
     advfcstsbr1->setObjectName(QStringLiteral("advfcstsbr1"));
@@ -163,8 +167,7 @@ void TForm1::CreateControls() {
     layout->addWidget(lrgbtndtmPribor);
     layout->addLayout(progressRow);
     layout->addWidget(FullDropDownItem1);
-    layout->addWidget(txtm1);
-    layout->addWidget(lst2, 1);
+    layout->addWidget(txtm1, 1);
     layout->addWidget(advfcstsbr1);
 
     wbpdt1 = new TWebUpdate(this);

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,7 +101,7 @@ private:
     QCheckBox* chckAutifProxiCheck;
     QLineEdit* edtNameUserProxi;
     QLineEdit* edtPassProxi;
-    QLabel* txtm1;
+    QGroupBox* txtm1;
     THtmlListBox* lst2;
     QStatusBar* advfcstsbr1;
     QLabel* fPanel0;

@@ -145,6 +145,7 @@ bool TWebUpdate::Run() {
             if (OnFileFailed) OnFileFailed(index);
         }
     }
+    if (!complete && !fCancelled) Status(QStringLiteral("Обновление не завершено: загружены не все файлы"));
     return complete;
 }
 

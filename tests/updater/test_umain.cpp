@@ -8,7 +8,7 @@
 #include "platform/numformat.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
-#include "tests/updater/testname.h"
+#include "tests/updater/updatertest.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/updater/testserver.h"
 
@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +30,10 @@
 #include <vector>
 
 using platform::RegistryHive;
+using testenv::ReadFile;
 using testenv::TestHttpServer;
 using testenv::TestResponse;
+using testenv::WriteFile;
 using updater::TForm1;
 using updater::TWebUpdate;
 
@@ -36,17 +41,6 @@ namespace {
 
 constexpr std::u16string_view kKey = u"\\SoftWare\\Ravindo\\Velta";
 const QString R = QStringLiteral("<FONT color=\"#FF0000\">");
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class FormTest : public ::testing::Test {
 protected:
@@ -58,6 +52,7 @@ protected:
         platform::SetDateSeparator('.');
         QDir().mkpath(appDir);
         QDir().mkpath(target);
+        QDir().mkpath(QString::fromStdString(sandbox.Documents().string())); // a user has a home
     }
     ~FormTest() override { platform::SetDialogs(std::move(previous)); }
 
@@ -113,10 +108,13 @@ protected:
     QStringList TargetFiles() const { return QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QString Root() const { return QString::fromStdString((sandbox.Documents() / "Ravindo").string()); }
 
-    // Saves a picture of the window when UPDATER_SHOTS names a folder (for looking at it by eye).
-    void Shot(const char* name) {
-        if (const QString folder = qEnvironmentVariable("UPDATER_SHOTS"); !folder.isEmpty())
-            Form().grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+    // Saves a picture of the window, or of one of its parts, when UPDATER_SHOTS names a folder (for
+    // looking at it by eye).
+    void Shot(const char* name, QWidget* part = nullptr) {
+        const QString folder = qEnvironmentVariable("UPDATER_SHOTS");
+        if (folder.isEmpty()) return;
+        QTest::qWait(1000); // the folder tree fills in the background
+        (part ? part : &Form())->grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 
     testenv::UserSandbox sandbox;
@@ -131,7 +129,13 @@ protected:
 
 TEST_F(FormTest, StartsWithDefaultsWhenNothingIsStored) {
     TForm1& window = Form();
+    window.show();
     Shot("start");
+    EXPECT_EQ(Child<QTabWidget>("FullDropDownItem1Pages").currentWidget()->objectName(), "pllProxi");
+    Child<QToolButton>("FullDropDownItem1").click();
+    Shot("parameters-proxy", &Child<QWidget>("FullDropDownItem1Popup"));
+    Child<QTabWidget>("FullDropDownItem1Pages").setCurrentIndex(0);
+    Shot("parameters-path", &Child<QWidget>("FullDropDownItem1Popup"));
     EXPECT_EQ(window.windowTitle(), "RAVINDO - обновление баз приборов и труб");
     EXPECT_EQ(window.size(), QSize(537, 407));
     const QString base = Root() + "/Velta/Base/";

@@ -4,7 +4,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
-#include "tests/updater/testname.h"
+#include "tests/updater/updatertest.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
-#include "tests/updater/testname.h"
+#include "tests/updater/updatertest.h"
 #include "tests/updater/cabwriter.h"
 #include "tests/updater/testserver.h"
 
@@ -17,25 +17,16 @@
 #include <string>
 #include <vector>
 
+using testenv::ReadFile;
 using testenv::TestHttpServer;
 using testenv::TestResponse;
+using testenv::WriteFile;
 using updater::TWebUpdate;
 
 namespace {
 
 QString Folder(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QByteArray Crc(const QByteArray& bytes) {
