@@ -424,6 +424,19 @@ TEST_F(FormTest, AHostileNameInTheControlFileWritesNothing) {
     EXPECT_FALSE(CloseShown());
 }
 
+TEST_F(FormTest, EscClosesOnlyWhileTheCloseButtonIsShown) {
+    server.Serve("/files/Trub.lib", "new");
+    Control({"Trub.lib"});
+    Form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    QTest::keyClick(&Form(), Qt::Key_Escape);
+    EXPECT_TRUE(Form().isVisible());
+    Run(target);
+    ASSERT_TRUE(CloseShown());
+    QTest::keyClick(&Form(), Qt::Key_Escape);
+    EXPECT_FALSE(Form().isVisible());
+}
+
 TEST_F(FormTest, ClosingDuringARunCancelsItAndThenCloses) {
     WriteFile(F + "Trub.lib", "old trub");
     server.Serve("/files/Trub.lib", TestResponse{200, {}, {}, true});
