@@ -226,6 +226,7 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     cedtFiltr = Named(new QLineEdit(Panel2), "cedtFiltr");
     cedtFiltr->setClearButtonEnabled(true);
     cedtFiltr->setPlaceholderText(QStringLiteral("Фильтр"));
+    cedtFiltr->setAccessibleName(cedtFiltr->placeholderText());
     cedtFiltr->installEventFilter(this);
     btnFiltr = Named(new QToolButton(Panel2), "btnFiltr");
     btnFiltr->setIcon(QIcon(QStringLiteral(":/frmpriborlibedit/filtr.png")));
@@ -233,6 +234,7 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     btnFiltr->setFixedSize(24, 24);
     btnFiltr->setFocusPolicy(Qt::StrongFocus);
     btnFiltr->setToolTip(QStringLiteral("Применить фильтр"));
+    btnFiltr->setAccessibleName(btnFiltr->toolTip());
     connect(btnFiltr, &QToolButton::clicked, this, [this] { Reported([this] { btnFiltrClick(); }); });
     row->addWidget(cedtFiltr, 1);
     row->addWidget(btnFiltr);

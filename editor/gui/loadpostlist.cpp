@@ -12,6 +12,10 @@
 
 namespace editor {
 
+namespace {
+constexpr qint64 kFrameMs = 16;
+} // namespace
+
 TLoadPostList::TLoadPostList(catalog::TPriborLib* aPriborLib, TfrmPriborLibEdit* afrmPriborLibEdit)
     : QThread(afrmPriborLibEdit), ffrmPriborLibEdit(afrmPriborLibEdit), FPriborLib(aPriborLib) {
     // Qt names the thread after the object when it starts.
@@ -23,6 +27,7 @@ TLoadPostList::~TLoadPostList() = default;
 
 void TLoadPostList::LoadStarted() {
     PribCount = TipCount = GruppCount = 0;
+    fNameShown.invalidate();
     QTreeWidget* tree = ffrmPriborLibEdit->tvPribopLib;
     {
         // The panel was reset already; it must not take the emptied tree for a new selection.
@@ -75,7 +80,12 @@ void TLoadPostList::SupplierLoaded() {
     fItems.push_back(std::move(supplier));
     QProgressBar* progress = ffrmPriborLibEdit->pbImp;
     progress->setValue(progress->value() + 1);
-    ffrmPriborLibEdit->txtLoad->setText(QString::fromStdU16String(platform::Cp1251ToUtf16(group.Name)));
+    // Painting a new name costs more than the step itself: one name per screen frame, and always
+    // the last one.
+    if (GruppCount == fGroupCount || !fNameShown.isValid() || fNameShown.hasExpired(kFrameMs)) {
+        ffrmPriborLibEdit->txtLoad->setText(QString::fromStdU16String(platform::Cp1251ToUtf16(group.Name)));
+        fNameShown.start();
+    }
 }
 
 void TLoadPostList::LoadCompleted() {

@@ -5,6 +5,7 @@
 
 #include "catalog/priborlib.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdint>
@@ -52,6 +53,8 @@ private:
     std::int32_t GruppCount = 0;
     std::int32_t i = 0;
     std::int32_t fGroupCount = 0;
+    // Since the supplier name was last shown.
+    QElapsedTimer fNameShown;
     // The supplier items built so far; they join the tree at once in the completion step, so the
     // tree is laid out once.
     std::vector<std::unique_ptr<QTreeWidgetItem>> fItems;

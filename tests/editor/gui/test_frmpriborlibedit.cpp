@@ -294,16 +294,14 @@ TEST_F(FrmPriborLibEditTest, LoaderRunsOneStepPerSupplierOnTheUiThreadInOrder) {
     struct Step {
         QThread* thread;
         int value;
-        QString previousName;
         QString loaderName;
         QThread::Priority priority;
     };
     std::vector<Step> steps;
     auto* progress = Control<QProgressBar>("pbImp");
-    auto* txtLoad = Control<QLabel>("txtLoad");
     QObject::connect(progress, &QProgressBar::valueChanged, window.get(), [&](int value) {
         auto* loader = window->findChild<QThread*>();
-        steps.push_back({QThread::currentThread(), value, txtLoad->text(), loader ? loader->objectName() : QString(),
+        steps.push_back({QThread::currentThread(), value, loader ? loader->objectName() : QString(),
                          loader ? loader->priority() : QThread::InheritPriority});
         // The worker waits while a supplier step runs here.
         if (loader && value > 0) {
@@ -320,11 +318,8 @@ TEST_F(FrmPriborLibEditTest, LoaderRunsOneStepPerSupplierOnTheUiThreadInOrder) {
         if (k >= 1) {
             EXPECT_EQ(steps[std::size_t(k)].priority, QThread::TimeCriticalPriority);
         }
-        if (k >= 2) {
-            EXPECT_EQ(steps[std::size_t(k)].previousName, Q("П") + QString::number(k - 2));
-        }
     }
-    EXPECT_EQ(txtLoad->text(), Q("П4"));
+    EXPECT_EQ(Control<QLabel>("txtLoad")->text(), Q("П4")) << "the last supplier's name";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChild<QThread*>(), nullptr) << "the loader freed itself";
 }
