@@ -67,13 +67,13 @@ void BM_SelectType(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectType)->Unit(benchmark::kMicrosecond);
 
-// The selection and the window's repaint that follows it, as a frame.
+// The selection and the repaint of what it changed, as a frame.
 void BM_SelectTypeAndPaint(benchmark::State& state) {
     Editor& editor = TheEditor();
     std::size_t next = 0;
     for (auto _ : state) {
         editor.window->tvPribopLib->setCurrentItem(editor.items[next++ % editor.items.size()]);
-        editor.window->repaint();
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_SelectTypeAndPaint)->Unit(benchmark::kMicrosecond);
