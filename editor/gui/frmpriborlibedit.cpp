@@ -63,15 +63,16 @@ std::string KopiyaPrefix() {
     return platform::Utf8ToCp1251("Копия ");
 }
 
+// A Latin capital in lower case; every other character as it is.
+template <class C> C LowerLatin(C c) {
+    return c >= C('A') && c <= C('Z') ? C(c + ('a' - 'A')) : c;
+}
+
 // Latin letters compared without regard to case, every other character exactly.
 bool SameLatinText(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
-    for (qsizetype k = 0; k < a.size(); ++k) {
-        const char16_t x = a[k].unicode();
-        const char16_t y = b[k].unicode();
-        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (lower(x) != lower(y)) return false;
-    }
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (LowerLatin(a[k].unicode()) != LowerLatin(b[k].unicode())) return false;
     return true;
 }
 
@@ -89,8 +90,7 @@ template <class T> T* Tag(const QTreeWidgetItem* aItem, int aRole) {
 // A chosen file name with aExt appended unless its extension, Latin letters in lower case, is aExt.
 std::string WithExtension(std::string aName, std::string_view aExt) {
     std::string ext = platform::PathToAnsi(platform::AnsiToPath(aName).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
+    std::transform(ext.begin(), ext.end(), ext.begin(), LowerLatin<char>);
     if (ext != aExt) aName += aExt;
     return aName;
 }
