@@ -13,8 +13,8 @@ class TTrubLib;
 std::string TrubFileImage(const TTrubLib& aTrubLib);
 
 // Replaces the catalog's types by those of a file image of either layout. A current-layout image
-// that ends before its counts are met raises CatalogError naming aFileName, keeping the types read
-// so far; an older-layout row whose number no type bears raises GetTrubClass's error.
+// that ends before its counts are met raises CatalogError naming aFileName (UTF-8), keeping the
+// types read so far; an older-layout row whose number no type bears raises GetTrubClass's error.
 void ReadTrubFile(TTrubLib& aTrubLib, std::string_view aImage, const std::string& aFileName);
 
 } // namespace catalog

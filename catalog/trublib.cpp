@@ -2,6 +2,7 @@
 
 #include "catalog/catalogerror.h"
 #include "catalog/trubfile.h"
+#include "platform/ansipath.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -185,17 +186,18 @@ std::int32_t TTrubLib::MoveDown(const TTrubClass* p) {
 }
 
 bool TTrubLib::Open(const std::string& aFileName) {
+    const std::filesystem::path path = platform::AnsiToPath(aFileName);
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(aFileName, ignored))
-        throw CatalogError("Не удалось найти базу труб - " + aFileName);
-    ReadTrubFile(*this, platform::ReadWholeFile(aFileName), aFileName);
+    if (!std::filesystem::is_regular_file(path, ignored))
+        throw CatalogError("Не удалось найти базу труб - " + platform::PathToUtf8(path));
+    ReadTrubFile(*this, platform::ReadWholeFile(path), platform::PathToUtf8(path));
     fFileName = aFileName;
     return true;
 }
 
 bool TTrubLib::Save(const std::string& aFileName) {
     // Written whole beside the old file and renamed over it: a failed save keeps the old catalog.
-    platform::WriteFileSafely(aFileName, TrubFileImage(*this), platform::Backup::None);
+    platform::WriteFileSafely(platform::AnsiToPath(aFileName), TrubFileImage(*this), platform::Backup::None);
     fFileName = aFileName;
     return true;
 }

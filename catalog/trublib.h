@@ -147,7 +147,8 @@ public:
     std::int32_t MoveUp(const TTrubClass* p);
     std::int32_t MoveDown(const TTrubClass* p);
 
-    // Replaces the types by those of the pipe catalog file (either layout).
+    // Replaces the types by those of the pipe catalog file (either layout). File names are ANSI
+    // text; messages name the file in UTF-8.
     bool Open(const std::string& aFileName);
     // Writes the catalog file in the current layout, replacing the file as a whole.
     bool Save(const std::string& aFileName);

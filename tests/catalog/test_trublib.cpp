@@ -1,6 +1,7 @@
 #include "catalog/catalogerror.h"
 #include "catalog/trubfile.h"
 #include "catalog/trublib.h"
+#include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "tests/platform/testenv.h"
@@ -14,6 +15,8 @@
 
 namespace fs = std::filesystem;
 using namespace catalog;
+using platform::PathToAnsi;
+using platform::PathToUtf8;
 using platform::Utf8ToCp1251;
 
 namespace {
@@ -98,7 +101,7 @@ protected:
     std::string WriteFile(const std::string& name, const std::string& bytes) const {
         const fs::path path = temp.Path() / name;
         platform::WriteFileSafely(path, bytes, platform::Backup::None);
-        return path.string();
+        return PathToAnsi(path);
     }
 
     testenv::TempFolder temp;
@@ -315,7 +318,7 @@ TEST_F(TrubLibTest, ListsCanBeReplaced) {
 
 TEST_F(TrubLibTest, EmptyCatalogIsTheHeaderAndACount) {
     TTrubLib& lib = *TTrubLib::GetInstance();
-    const std::string file = (temp.Path() / "Trub.lib").string();
+    const std::string file = PathToAnsi(temp.Path() / "Trub.lib");
     ASSERT_TRUE(lib.Save(file));
     EXPECT_EQ(lib.FileName(), file);
     EXPECT_EQ(platform::ReadWholeFile(file), CurrentHeader() + Bytes().I32(0).Str());
@@ -364,7 +367,7 @@ TEST_F(TrubLibTest, SavedCatalogOpensAsItWas) {
         row->SetNMater(i);
         row->SetIspolz(i != 1);
     }
-    const std::string file = (temp.Path() / "Trub.lib").string();
+    const std::string file = PathToAnsi(temp.Path() / "Trub.lib");
     ASSERT_TRUE(lib.Save(file));
     const std::string image = TrubFileImage(lib);
     TTrubLib::FreeInstance();
@@ -526,7 +529,7 @@ TEST_F(TrubLibTest, MissingFileIsReportedAndChangesNothing) {
     TTrubLib& lib = Catalog({0});
     lib.SetFileName("before");
     for (const std::string& name :
-         {(temp.Path() / "none.lib").string(), temp.Path().string(), std::string()}) {
+         {PathToAnsi(temp.Path() / "none.lib"), PathToAnsi(temp.Path()), std::string()}) {
         try {
             lib.Open(name);
             FAIL() << "expected CatalogError";
@@ -545,8 +548,40 @@ TEST_F(TrubLibTest, SaveReplacesTheWholeFileOrNothing) {
     EXPECT_EQ(platform::ReadWholeFile(file), TrubFileImage(lib));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1)
         << "no backup, no temporary";
-    EXPECT_THROW(lib.Save((temp.Path() / "missing" / "Trub.lib").string()), platform::FileError);
+    EXPECT_THROW(lib.Save(PathToAnsi(temp.Path() / "missing" / "Trub.lib")), platform::FileError);
     EXPECT_EQ(lib.FileName(), file);
+}
+
+// File names are ANSI text (code page 1251 under the Russian settings of the Windows check); the
+// messages name the file in UTF-8.
+TEST_F(TrubLibTest, CyrillicFoldersOpenSaveAndNameTheirFiles) {
+    const fs::path folder = temp.Path() / u8"Справочники «Ravindo»";
+    fs::create_directory(folder);
+    const fs::path path = folder / u8"Трубы.lib";
+    TTrubLib& lib = Catalog({7});
+    ASSERT_TRUE(lib.Save(PathToAnsi(path)));
+    EXPECT_EQ(platform::ReadWholeFile(path), TrubFileImage(lib));
+    EXPECT_EQ(lib.FileName(), PathToAnsi(path));
+    TTrubLib::FreeInstance();
+
+    TTrubLib& read = *TTrubLib::GetInstance();
+    ASSERT_TRUE(read.Open(PathToAnsi(path)));
+    EXPECT_EQ(Names(read), std::vector<std::string>{"T7"});
+    EXPECT_EQ(read.FileName(), PathToAnsi(path));
+
+    const std::pair<fs::path, std::string> failures[] = {
+        {folder / u8"Нет.lib", "Не удалось найти базу труб - " + PathToUtf8(folder / u8"Нет.lib")},
+        {path, "Файл повреждён: " + PathToUtf8(path) + " ("},
+    };
+    platform::WriteFileSafely(path, CurrentHeader() + Bytes().I32(5).Str(), platform::Backup::None);
+    for (const auto& [file, message] : failures) {
+        try {
+            read.Open(PathToAnsi(file));
+            ADD_FAILURE() << "expected: " << message;
+        } catch (const CatalogError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message);
+        }
+    }
 }
 
 } // namespace

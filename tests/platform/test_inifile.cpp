@@ -143,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Postav", Cp("Новый"), Cp("[Data]\nKoment=Старый\nPostav=Новый\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(IniFileTest, CyrillicFoldersHoldTheFile) {
+    const fs::path folder = dir.Path() / u8"Таблицы «Ravindo»";
+    fs::create_directory(folder);
+    IniFile(folder / u8"Радиаторы.csv.ini").WriteString("Maska", "NameTip", Cp("Тип"));
+    EXPECT_EQ(IniFile(folder / u8"Радиаторы.csv.ini").ReadString("Maska", "NameTip", ""), Cp("Тип"));
+    EXPECT_TRUE(fs::is_regular_file(folder / u8"Радиаторы.csv.ini"));
+}
+
 TEST_F(IniFileTest, UnwritableFileRaisesNamingIt) {
     IniFile bad(dir.Path() / "missing-folder" / "x.ini");
     try {
