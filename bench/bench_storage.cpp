@@ -1,7 +1,7 @@
 // Device catalog files of a generated catalog of 5,000 types with 20 sizes each. Open of the
 // compressed XML is measured against inflating and parsing alone, Save against building,
 // serialising and deflating a document of the same attributes alone; the old binary layout is
-// measured on its own.
+// measured on its own, and the file write of a save with and without flushing it to the disk.
 #include "catalog/priborlib.h"
 #include "catalog/storage.h"
 #include "platform/cp1251.h"
@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,31 @@ void BM_Save(benchmark::State& state) {
         Shared().catalog->Save(Shared().libx);
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+// (e) The file write of Save alone: temporary file flushed to the disk, backup, rename, folder
+// flushed.
+void BM_WriteFileSafely(benchmark::State& state) {
+    const std::string bytes = platform::ReadWholeFile(Shared().libx);
+    const fs::path target = Shared().folder / "write.libx";
+    for (auto _ : state)
+        platform::WriteFileSafely(target, bytes, platform::Backup::KeepBak);
+}
+BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// (f) The same steps without flushing to the disk: (e) less (f) is what durable saves cost.
+void BM_WriteWithoutFlush(benchmark::State& state) {
+    const std::string bytes = platform::ReadWholeFile(Shared().libx);
+    const fs::path target = Shared().folder / "write.libx", tmp = Shared().folder / "write.tmp",
+                   bak = Shared().folder / "write.libx.bak";
+    for (auto _ : state) {
+        std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::error_code ignored;
+        fs::remove(bak, ignored);
+        fs::rename(target, bak, ignored);
+        fs::rename(tmp, target);
+    }
+}
+BENCHMARK(BM_WriteWithoutFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenOld(benchmark::State& state) {
     const auto lib = TPriborLib::NewInstance();

@@ -47,7 +47,6 @@ public:
     // A short string of capacity K: the length byte, the text cut to K bytes, zeros up to K.
     void ShortString(std::string_view text, std::size_t capacity);
 
-    std::size_t Size() const { return fBytes.size(); }
     const std::string& Bytes() const { return fBytes; }
 
 private:

@@ -4,7 +4,6 @@
 #include "catalog/binaryio.h"
 #include "catalog/storage.h"
 #include "platform/cp1251.h"
-#include "platform/files.h"
 
 #include <unordered_map>
 
@@ -200,7 +199,7 @@ void TStoragePriborLib::SaveOld(const std::filesystem::path& aFileName) {
         PriborClassToRec(*pribor).Write(writer);
         PriborStrToRec(*pribor->Items().front()).Write(writer);
     }
-    platform::WriteFileSafely(output, writer.Bytes(), platform::Backup::KeepBak);
+    WriteWithBackup(output, writer.Bytes());
 }
 
 TPriborClassRec TStoragePriborLib::PriborClassToRec(const TPriborClass& aPriborClass) {

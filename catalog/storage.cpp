@@ -2,6 +2,8 @@
 
 #include "catalog/binaryio.h"
 #include "catalog/catalogerror.h"
+#include "platform/ansipath.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/username.h"
 
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <memory>
 
 namespace catalog {
 
@@ -37,9 +41,10 @@ void FeedInput(z_stream& aStream, std::string_view& aRest) {
     aRest.remove_prefix(piece);
 }
 
-// Output is produced straight into the target string, in pieces that grow with it.
+// Output is produced straight into the target string, in pieces that grow with it from 1 KiB, so
+// that a small stream costs little.
 std::size_t NextPiece(std::size_t aProduced) {
-    return std::clamp<std::size_t>(aProduced, std::size_t{64} << 10, std::size_t{64} << 20);
+    return std::clamp<std::size_t>(aProduced, std::size_t{1} << 10, std::size_t{64} << 20);
 }
 
 } // namespace
@@ -47,32 +52,22 @@ std::size_t NextPiece(std::size_t aProduced) {
 template <class T>
 void TStorage<T>::ComressStream(std::string_view aSource, std::string& aTarget,
                                 TCompressionLevel compressionRate) {
-    z_stream stream{};
-    if (deflateInit2(&stream, ZlibLevel(compressionRate), Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw CatalogError("не удалось начать сжатие");
-    const std::size_t start = aTarget.size();
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        FeedInput(stream, aSource);
-        const std::size_t used = aTarget.size();
-        const std::size_t piece = NextPiece(used - start);
-        aTarget.resize(used + piece);
-        stream.next_out = reinterpret_cast<Bytef*>(aTarget.data() + used);
-        stream.avail_out = static_cast<uInt>(piece);
-        status = deflate(&stream, aSource.empty() ? Z_FINISH : Z_NO_FLUSH);
-        aTarget.resize(used + piece - stream.avail_out);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            deflateEnd(&stream);
-            throw CatalogError("ошибка сжатия");
-        }
-    }
-    deflateEnd(&stream);
+    // zlib's one call makes the stream of deflateInit2 with window bits 15, memory level 8 and the
+    // default strategy. Its room for the worst case is never touched beyond what it writes.
+    if (aSource.size() > std::numeric_limits<uLong>::max())
+        throw CatalogError("документ слишком велик для сжатия");
+    uLongf size = compressBound(static_cast<uLong>(aSource.size()));
+    const auto room = std::make_unique_for_overwrite<Bytef[]>(size);
+    const int status = compress2(room.get(), &size, reinterpret_cast<const Bytef*>(aSource.data()),
+                                 static_cast<uLong>(aSource.size()), ZlibLevel(compressionRate));
+    if (status != Z_OK) throw CatalogError(std::string("ошибка сжатия: ") + zError(status));
+    aTarget.append(reinterpret_cast<const char*>(room.get()), size);
 }
 
 template <class T>
 void TStorage<T>::DecompressStream(std::string_view aSource, std::string& aTarget, std::size_t aLimit) {
     z_stream stream{};
-    if (inflateInit2(&stream, 15) != Z_OK) throw CatalogError("не удалось начать распаковку");
+    if (inflateInit2(&stream, 15) != Z_OK) throw CatalogError("не хватает памяти для распаковки");
     const std::size_t start = aTarget.size();
     // Catalog documents deflate to a fifth or less: room for six times the input spares most regrowth.
     aTarget.reserve(start + std::min(aLimit, aSource.size() * 6));
@@ -131,8 +126,8 @@ double TStoragePriborLib::KwtFromRec(double aKwt) {
 void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(aFileName, ignored))
-        throw CatalogError("Отсутствует файл: " + aFileName.string());
-    LoadBytes(platform::ReadWholeFile(aFileName), aFileName.string());
+        throw CatalogError("Отсутствует файл: " + platform::PathToUtf8(aFileName));
+    LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
 }
 
 void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aFileName) {
@@ -148,9 +143,17 @@ void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aF
             OpenOld(aBytes);
         else
             OpenXml(aBytes);
+    } catch (const EncodingError& error) {
+        throw CatalogError("Не удалось прочитать файл: " + aFileName + " (" + error.what() + ")");
     } catch (const CatalogError& error) {
         throw CatalogError("Файл повреждён: " + aFileName + " (" + error.what() + ")");
     }
+}
+
+void TStoragePriborLib::WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes) {
+    if (const std::error_code backup = platform::WriteFileSafely(aFileName, aBytes, platform::Backup::KeepBak))
+        platform::CurrentDialogs().ShowMessage("Файл сохранён без резервной копии: " +
+                                               platform::PathToUtf8(aFileName) + " (" + backup.message() + ")");
 }
 
 } // namespace catalog

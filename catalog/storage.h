@@ -3,6 +3,7 @@
 // lives for one operation on one catalog.
 #pragma once
 
+#include "catalog/catalogerror.h"
 #include "catalog/priborlib.h"
 
 #include <cstdint>
@@ -44,7 +45,8 @@ public:
     // allowed to exhaust memory.
     static constexpr std::size_t kMaxInflatedSize = std::size_t{512} << 20;
 
-    // Appends the whole of aSource to aTarget as one complete zlib stream.
+    // Appends the whole of aSource to aTarget as one complete zlib stream (window bits 15, memory
+    // level 8, default strategy).
     static void ComressStream(std::string_view aSource, std::string& aTarget,
                               TCompressionLevel compressionRate);
     // Appends the inflated content of the zlib stream at the start of aSource to aTarget; raises
@@ -77,7 +79,10 @@ public:
     // file when its content is damaged, platform::FileError when it cannot be read.
     void Load(const std::filesystem::path& aFileName) override;
     // Writes the compressed XML catalog; a replaced file is kept with ".bak" appended to its name.
+    // When that backup cannot be made the file is replaced all the same and a message says so.
     void Save(const std::filesystem::path& aFileName) override;
+    // The bytes of the compressed XML catalog that Save writes.
+    std::string SaveBytes() const;
     // Writes the old binary layout under aFileName with its extension forced to ".lib", keeping a
     // replaced file as ".bak". Makes every sectional type's Tip 1.
     void SaveOld(const std::filesystem::path& aFileName);
@@ -85,6 +90,15 @@ public:
     void LoadBytes(std::string_view aBytes, const std::string& aFileName);
 
 private:
+    // Raised by OpenXml for a document in an encoding it cannot decode.
+    class EncodingError : public CatalogError {
+    public:
+        using CatalogError::CatalogError;
+    };
+
+    // Writes a file through the safe write, keeping the replaced file as ".bak" when it can.
+    static void WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes);
+
     // The three layouts; each raises CatalogError (without the file name) on damaged content.
     bool OpenXml(std::string_view aBytes);
     bool OpenOld(std::string_view aBytes);

@@ -3,8 +3,8 @@
 // whose attributes are named after the properties of the types and rows.
 #include "catalog/catalogerror.h"
 #include "catalog/storage.h"
+#include "platform/ansipath.h"
 #include "platform/cp1251.h"
-#include "platform/files.h"
 #include "platform/numformat.h"
 
 #include <pugixml.hpp>
@@ -264,6 +264,40 @@ private:
     std::string& fTarget;
 };
 
+// The encoding that a document in an 8-bit encoding names in its declaration
+// (<?xml version="1.0" encoding="windows-1251"?>); empty when it names none. A UTF-8 byte-order
+// mark names UTF-8; UTF-16 and UTF-32 documents have no 8-bit declaration and name none here.
+std::string_view DeclaredEncoding(std::string_view aXml) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (aXml.starts_with(kUtf8Mark)) return "UTF-8";
+    if (!aXml.starts_with("<?xml")) return {};
+    constexpr std::size_t kLongestDeclaration = 256;
+    std::string_view declaration = aXml.substr(0, std::min(aXml.find("?>"), kLongestDeclaration));
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return {};
+    declaration.remove_prefix(name + std::strlen("encoding"));
+    const auto skipBlanks = [&declaration] {
+        while (!declaration.empty() && std::strchr(" \t\r\n", declaration.front()) != nullptr)
+            declaration.remove_prefix(1);
+    };
+    skipBlanks();
+    if (!declaration.starts_with('=')) return declaration; // named in its error as it stands
+    declaration.remove_prefix(1);
+    skipBlanks();
+    if (declaration.empty() || (declaration.front() != '"' && declaration.front() != '\'')) return declaration;
+    const char quote = declaration.front();
+    declaration.remove_prefix(1);
+    return declaration.substr(0, declaration.find(quote));
+}
+
+// A name read from a file, fit for a message: bytes outside printable ASCII become '?'.
+std::string Printable(std::string_view aText) {
+    std::string text(aText);
+    for (char& ch : text)
+        if (ch < ' ' || ch > '~') ch = '?';
+    return text;
+}
+
 // Element names and catalog attributes of the file.
 constexpr const char* kRoot = "RAVINDO";
 constexpr const char* kPriborLib = "PriborLib";
@@ -278,10 +312,18 @@ constexpr const char* kKomentar = "Komentar";
 bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
     std::string xml;
     DecompressStream(aBytes, xml);
+    const std::string_view declared = DeclaredEncoding(xml);
+    pugi::xml_encoding encoding = pugi::encoding_auto; // no declaration: by the first bytes
+    if (platform::SameText1251(declared, "windows-1251") || platform::SameText1251(declared, "cp1251"))
+        xml = Cp1251ToUtf8(xml);
+    else if (platform::SameText1251(declared, "ISO-8859-1") || platform::SameText1251(declared, "latin1"))
+        encoding = pugi::encoding_latin1;
+    else if (!declared.empty() && !platform::SameText1251(declared, "UTF-8") && !platform::SameText1251(declared, "utf8"))
+        throw EncodingError("кодировка " + Printable(declared) + " не поддерживается");
     pugi::xml_document document;
     // Parsed in place: the document points into xml, which outlives it.
     const pugi::xml_parse_result result =
-        document.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+        document.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, encoding);
     if (!result)
         throw CatalogError(std::string("ошибка XML: ") + result.description() + " на смещении " +
                            std::to_string(result.offset));
@@ -336,13 +378,26 @@ void TStoragePriborLib::LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborCla
 }
 
 void TStoragePriborLib::Save(const std::filesystem::path& aFileName) {
-    const auto document = BuildXmlDocument(*FData);
+    std::string bytes;
+    try {
+        bytes = SaveBytes();
+    } catch (const CatalogError& error) {
+        throw CatalogError("Не удалось сохранить файл: " + platform::PathToUtf8(aFileName) + " (" +
+                           error.what() + ")");
+    }
+    WriteWithBackup(aFileName, bytes);
+}
+
+std::string TStoragePriborLib::SaveBytes() const {
     std::string xml;
-    StringWriter writer(xml);
-    document->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    {
+        const auto document = BuildXmlDocument(*FData);
+        StringWriter writer(xml);
+        document->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
     std::string compressed;
     ComressStream(xml, compressed, TCompressionLevel::clFastest);
-    platform::WriteFileSafely(aFileName, compressed, platform::Backup::KeepBak);
+    return compressed;
 }
 
 std::unique_ptr<pugi::xml_document> TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) const {

@@ -1,11 +1,11 @@
 #include "platform/files.h"
 
+#include "platform/ansipath.h"
 #include "platform/filemove.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <random>
-#include <system_error>
 
 namespace platform {
 
@@ -13,9 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Describe(const fs::path& path, const std::string& what) {
-    const std::u8string name = path.u8string(); // messages are UTF-8 on every system
-    return what + ": " + std::string(name.begin(), name.end());
+// "What: name (detail)".
+std::string Describe(std::string_view what, const fs::path& path, const std::string& detail) {
+    std::string text(what);
+    text.append(": ").append(PathToUtf8(path));
+    if (!detail.empty()) text.append(" (").append(detail).append(")");
+    return text;
+}
+
+// The reason of the last failed C library call, when it left one.
+std::string LastErrorText() {
+    return errno != 0 ? std::generic_category().message(errno) : std::string();
 }
 
 // A name beside the target that no other writer picks at the same moment.
@@ -28,75 +36,49 @@ fs::path TemporaryBeside(const fs::path& path) {
 
 } // namespace
 
-namespace {
-
-// Opens a file for reading; a folder opens on some systems but cannot be read, so it is refused.
-std::ifstream OpenForReading(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path) {
+    // A folder opens on some systems but cannot be read, so it is refused.
     std::error_code ec;
-    std::ifstream in;
-    if (!fs::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) throw FileError(Describe(path, "Cannot open file"));
-    return in;
-}
-
-// Reads up to maxBytes, in pieces, so that only what the file really holds is ever allocated.
-std::string ReadUpTo(const fs::path& path, std::size_t maxBytes) {
-    std::ifstream in = OpenForReading(path);
+    if (fs::is_directory(path, ec)) throw FileError(Describe("Не удалось открыть файл", path, "это папка"));
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw FileError(Describe("Не удалось открыть файл", path, LastErrorText()));
+    // Read in pieces, so that only what the file really holds is ever allocated.
     std::string bytes;
     constexpr std::size_t kPiece = 1 << 20;
-    while (bytes.size() < maxBytes && in) {
+    while (in) {
         const std::size_t old = bytes.size();
-        bytes.resize(old + std::min(kPiece, maxBytes - old));
-        in.read(bytes.data() + old, static_cast<std::streamsize>(bytes.size() - old));
+        bytes.resize(old + kPiece);
+        in.read(bytes.data() + old, static_cast<std::streamsize>(kPiece));
         bytes.resize(old + static_cast<std::size_t>(in.gcount()));
     }
-    if (in.bad()) throw FileError(Describe(path, "Cannot read file"));
+    if (in.bad()) throw FileError(Describe("Не удалось прочитать файл", path, LastErrorText()));
     return bytes;
 }
 
-} // namespace
-
-std::string ReadWholeFile(const fs::path& path) {
-    return ReadUpTo(path, std::string().max_size());
-}
-
-std::string ReadFileHead(const fs::path& path, std::size_t maxBytes) {
-    return ReadUpTo(path, maxBytes);
-}
-
-void WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {
+std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {
+    std::error_code ignored;
     const fs::path tmp = TemporaryBeside(path);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-        }
-        const bool written = static_cast<bool>(out);
-        out.close();
-        if (!written || out.fail()) {
-            std::error_code ignored;
-            fs::remove(tmp, ignored);
-            throw FileError(Describe(path, "Cannot write file"));
-        }
+    if (const std::error_code ec = WriteNewFileToDisk(tmp, bytes)) {
+        fs::remove(tmp, ignored);
+        throw FileError(Describe("Не удалось записать файл", path, ec.message()));
     }
-    std::error_code ec;
     fs::path bak = path;
     bak += ".bak";
-    const bool keepBak = backup == Backup::KeepBak && fs::exists(path, ec);
-    if (keepBak) {
-        fs::remove(bak, ec);
-        if (!ec) ec = MoveFileTo(path, bak, IfTargetExists::Fail);
+    std::error_code backupError;
+    bool keptBak = false;
+    if (backup == Backup::KeepBak && fs::exists(path, ignored)) {
+        fs::remove(bak, backupError);
+        if (!backupError) backupError = MoveFileTo(path, bak, IfTargetExists::Fail);
+        keptBak = !backupError;
     }
-    if (!ec) {
-        ec = MoveFileTo(tmp, path, IfTargetExists::Replace);
-        if (ec && keepBak) MoveFileTo(bak, path, IfTargetExists::Fail); // put the current file back
-    }
-    if (ec) {
-        std::error_code ignored;
+    if (const std::error_code ec = MoveFileTo(tmp, path, IfTargetExists::Replace)) {
+        if (keptBak) MoveFileTo(bak, path, IfTargetExists::Fail); // put the current file back
         fs::remove(tmp, ignored);
-        throw FileError(Describe(path, "Cannot replace file (" + ec.message() + ")"));
+        throw FileError(Describe("Не удалось заменить файл", path, ec.message()));
     }
+    FlushFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    return backupError;
 }
 
 } // namespace platform

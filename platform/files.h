@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
-// Raised when a file cannot be read or written; the message names the file.
+// Raised when a file cannot be read or written; the message names the file and gives the system's
+// reason in parentheses.
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -17,18 +19,24 @@ public:
 // The whole content of a file; raises FileError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// The first bytes of a file, at most maxBytes (fewer when the file is shorter).
-std::string ReadFileHead(const std::filesystem::path& path, std::size_t maxBytes);
-
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {
     None,    // the previous file is simply replaced
     KeepBak, // the previous file is kept under its whole name with ".bak" appended
 };
 
-// Writes the bytes to a temporary file in the target's folder, flushes it, and only then moves it
-// into place (keeping the previous file as ".bak" when asked). A failure leaves the previous file
-// untouched, removes the temporary file and raises FileError naming the target.
-void WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup);
+// Writes the bytes to a temporary file in the target's folder, flushes it to the disk, moves it
+// over the target in one step and flushes the folder, so that after a power loss the name holds
+// either the previous file or the whole new one. With KeepBak the previous file is first renamed
+// to ".bak"; when that cannot be done the file is replaced without a backup and the reason is
+// returned (empty otherwise). A failure to write leaves the previous file untouched, removes the
+// temporary file and raises FileError naming the target.
+std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup);
+
+// The system's own calls under WriteFileSafely, one file per system.
+// Creates a file that does not exist yet, writes the bytes and flushes them to the disk.
+std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::string_view bytes);
+// Flushes a folder's entries to the disk, so that a rename in it survives a power loss; best effort.
+void FlushFolder(const std::filesystem::path& folder);
 
 } // namespace platform

@@ -109,6 +109,29 @@ TEST_F(StorageTest, SavesKeepTheReplacedFileAsBak) {
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
 }
 
+// The previous file cannot be renamed to its backup: the save goes on, replaces the file in one
+// step and says that no backup was made.
+TEST_F(StorageTest, SavesGoOnWhenTheBackupCannotBeMade) {
+    const auto lib = SampleCatalog();
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "old layout" : "XML");
+        const std::filesystem::path file = File(old ? "Pribor.lib" : "Pribor.libx");
+        Write(file, "previous");
+        std::filesystem::create_directories(file.string() + ".bak/sub");
+        messages->clear();
+        old ? lib->SaveOld(file) : lib->Save(file);
+
+        const auto read = TPriborLib::NewInstance();
+        ASSERT_TRUE(read->Open(file));
+        EXPECT_EQ(read->Items().size(), 2u);
+        ASSERT_EQ(messages->size(), 1u);
+        const std::string expected = "Файл сохранён без резервной копии: " + file.string() + " (";
+        EXPECT_EQ(messages->front().substr(0, expected.size()), expected) << messages->front();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+}
+
 TEST_F(StorageTest, AFailedSaveRaisesAndWritesNothing) {
     const auto lib = SampleCatalog();
     EXPECT_THROW(lib->Save(File("no such folder") / "Pribor.libx"), platform::FileError);

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <utility>
+
+#include <zlib.h>
 
 namespace storagetest {
 namespace {
@@ -252,6 +255,58 @@ TEST_F(StorageTest, ReadsAttributesByTheirRules) {
     }
 }
 
+// The document with its declaration naming an encoding.
+std::string Declaring(const std::string& aDocument, const std::string& aEncoding) {
+    return Replaced(aDocument, R"(<?xml version="1.0"?>)", R"(<?xml version="1.0" encoding=)" + aEncoding + "?>");
+}
+
+// UTF-16 little-endian text with its byte-order mark, from text that 1251 holds.
+std::string Utf16Le(const std::string& aUtf8) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : platform::Cp1251ToUtf16(Cp(aUtf8))) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(StorageTest, DecodesTheDocumentByItsDeclaredEncoding) {
+    const std::string cyrillic = Replaced(Document(""), R"(NameP="P")", R"(NameP="Панель ёЁ №")");
+    const std::string latin = Replaced(Document(""), R"(NameP="P")", "NameP=\"\xAB\xA9\xBB\"");
+    const struct {
+        const char* what;
+        std::string xml;
+        const char* nameP; // UTF-8
+    } cases[] = {
+        {"UTF-8 declared", Declaring(cyrillic, R"("UTF-8")"), "Панель ёЁ №"},
+        {"windows-1251 declared", Cp(Declaring(cyrillic, R"("windows-1251")")), "Панель ёЁ №"},
+        {"cp1251 in capitals and single quotes", Cp(Declaring(cyrillic, "'CP1251'")), "Панель ёЁ №"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + cyrillic, "Панель ёЁ №"},
+        {"UTF-16 with its mark", Utf16Le(cyrillic), "Панель ёЁ №"},
+        {"ISO-8859-1 declared", Declaring(latin, R"("ISO-8859-1")"), "«©»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto lib = TPriborLib::NewInstance();
+        LoadBytes(*lib, Deflate(c.xml));
+        ASSERT_EQ(lib->Items().size(), 1u);
+        EXPECT_EQ(lib->Items()[0]->NameP(), Cp(c.nameP));
+    }
+}
+
+TEST_F(StorageTest, AnEncodingThatCannotBeDecodedIsAnErrorNamingIt) {
+    platform::SetDecimalSeparator(';');
+    const auto lib = SampleCatalog();
+    try {
+        LoadBytes(*lib, Deflate(Declaring(Document(""), R"("KOI8-R")")));
+        ADD_FAILURE() << "no error";
+    } catch (const CatalogError& error) {
+        EXPECT_STREQ(error.what(), "Не удалось прочитать файл: test.lib (кодировка KOI8-R не поддерживается)");
+    }
+    EXPECT_EQ(lib->Items().size(), 2u) << "the catalog as before";
+    EXPECT_EQ(platform::DecimalSeparator(), ';');
+}
+
 TEST_F(StorageTest, FiledateWithAnotherSeparatorGivesZero) {
     platform::SetDateSeparator('/');
     const auto lib = TPriborLib::NewInstance();
@@ -338,6 +393,48 @@ TEST_F(StorageTest, EveryCutOfACompressedFileIsAnError) {
     const auto lib = TPriborLib::NewInstance();
     LoadBytes(*lib, bytes + "anything after the stream is not read");
     EXPECT_EQ(lib->Items().size(), 2u);
+}
+
+// The stream of deflateInit2 with the file's parameters, its output taken in small pieces.
+std::string StreamedDeflate(std::string_view aText, int aLevel) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, aLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aText.data()));
+    stream.avail_in = static_cast<uInt>(aText.size());
+    std::string out;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        char piece[4096];
+        stream.next_out = reinterpret_cast<Bytef*>(piece);
+        stream.avail_out = sizeof piece;
+        status = deflate(&stream, Z_FINISH);
+        out.append(piece, sizeof piece - stream.avail_out);
+    }
+    EXPECT_EQ(status, Z_STREAM_END);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(StorageTest, CompressionGivesTheStreamOfDeflateInit2) {
+    std::string large; // several hundred kilobytes of catalog-like text
+    for (int i = 0; large.size() < 600000; ++i)
+        large += R"(<Item Glub="1" Mas=")" + std::to_string(i * 7919 % 1000) + R"(" Name="r"/>)";
+    const std::pair<catalog::TCompressionLevel, int> levels[] = {
+        {catalog::TCompressionLevel::clFastest, Z_BEST_SPEED},
+        {catalog::TCompressionLevel::clDefault, Z_DEFAULT_COMPRESSION},
+        {catalog::TCompressionLevel::clMax, Z_BEST_COMPRESSION}};
+    for (const std::string& text : {std::string(), std::string("short"), large})
+        for (const auto& [level, zlibLevel] : levels) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes at level " + std::to_string(zlibLevel));
+            std::string bytes = "before";
+            TStorage<TPriborLib>::ComressStream(text, bytes, level);
+            EXPECT_EQ(bytes, "before" + StreamedDeflate(text, zlibLevel));
+        }
+    // Stored blocks follow the output room zlib is given, so level 0 is held to its content only.
+    std::string stored;
+    TStorage<TPriborLib>::ComressStream(large, stored, catalog::TCompressionLevel::clNone);
+    EXPECT_GT(stored.size(), large.size());
+    EXPECT_EQ(Inflate(stored), large);
 }
 
 TEST_F(StorageTest, InflatingStopsAtTheLimit) {

@@ -1,17 +1,14 @@
 // Device catalog files of any layout, whole or damaged: Load ends with a catalog or a
-// CatalogError, never reading outside the bytes, and whatever it read saves and opens again with
-// the same types and rows.
+// CatalogError, never reading outside the bytes, and whatever it read saves and reads again with
+// the same types and rows. The round trip stays in memory: the bytes Save would write.
 #include "catalog/catalogerror.h"
 #include "catalog/priborlib.h"
 #include "catalog/storage.h"
 #include "platform/dialogs.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,17 +19,6 @@ class Silent : public platform::Dialogs {
 public:
     void ShowMessage(const std::string&) override {}
     bool Confirm(const std::string&) override { return false; }
-};
-
-// The file each run saves to, removed when the fuzzer ends.
-struct SavedFile {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz_priborlib_" + std::to_string(getpid()) + ".libx");
-    ~SavedFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        std::filesystem::remove(path.string() + ".bak", ignored);
-    }
 };
 
 bool SameShape(const catalog::TPriborLib& a, const catalog::TPriborLib& b) {
@@ -46,7 +32,6 @@ bool SameShape(const catalog::TPriborLib& a, const catalog::TPriborLib& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool silenced = (platform::SetDialogs(std::make_unique<Silent>()), true);
-    static const SavedFile saved;
     (void)silenced;
     const auto lib = catalog::TPriborLib::NewInstance();
     try {
@@ -56,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     lib->Update();
-    lib->Save(saved.path);
+    const std::string saved = catalog::TStoragePriborLib(*lib).SaveBytes();
     const auto reread = catalog::TPriborLib::NewInstance();
-    reread->Open(saved.path);
+    catalog::TStoragePriborLib(*reread).LoadBytes(saved, "saved");
+    reread->Update();
     if (!SameShape(*lib, *reread)) std::abort();
     return 0;
 }

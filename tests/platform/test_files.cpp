@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -42,32 +42,65 @@ TEST_F(FilesTest, SafeWriteWithoutBackupReplaces) {
     EXPECT_FALSE(fs::exists(dir / "Trub.lib.bak"));
 }
 
-TEST_F(FilesTest, FailedWriteLeavesCurrentFileAndNamesTarget) {
+// A backup that cannot be made does not stop the save: the file is replaced all the same, in one
+// step, and the reason is handed back.
+TEST_F(FilesTest, SaveGoesOnWhenTheBackupCannotBeMade) {
     const fs::path file = dir / "Pribor.libx";
-    WriteFileSafely(file, "kept", Backup::KeepBak);
-    // A folder under the ".bak" name cannot be removed as a file: the replacement must fail.
+    WriteFileSafely(file, "previous", Backup::KeepBak);
+    // A folder under the ".bak" name can be neither removed as a file nor replaced by one.
     fs::create_directories(dir / "Pribor.libx.bak" / "sub");
-    try {
-        WriteFileSafely(file, "lost", Backup::KeepBak);
-        FAIL() << "expected FileError";
-    } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find("Pribor.libx"), std::string::npos);
-    }
-    EXPECT_EQ(ReadWholeFile(file), "kept");
-    EXPECT_THROW(WriteFileSafely(dir / "missing" / "x.lib", "x", Backup::None), FileError);
+    const std::error_code backup = WriteFileSafely(file, "new", Backup::KeepBak);
+    EXPECT_TRUE(backup);
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_TRUE(fs::is_directory(dir / "Pribor.libx.bak" / "sub"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
+    EXPECT_FALSE(WriteFileSafely(file, "newer", Backup::None)) << "no backup asked, none missed";
 }
 
-TEST_F(FilesTest, ReadsAreBoundedByTheFile) {
-    const fs::path file = dir / "head";
-    WriteFileSafely(file, "0123456789", Backup::None);
-    EXPECT_EQ(ReadFileHead(file, 4), "0123");
-    EXPECT_EQ(ReadFileHead(file, 51), "0123456789");
-    EXPECT_THROW(ReadWholeFile(dir / "absent"), FileError);
-    EXPECT_THROW(ReadWholeFile(dir), FileError) << "a folder is no file";
-    EXPECT_THROW(ReadFileHead(dir, 51), FileError);
+// Failures name the file in Russian, with the system's reason in parentheses, and leave the
+// previous file and no temporary file behind.
+TEST_F(FilesTest, FailuresNameTheFileAndTheReason) {
+    fs::create_directories(dir / "folder" / "sub");
+    WriteFileSafely(dir / "kept", "kept", Backup::None);
+    const auto message = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const FileError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        std::string expected; // the message up to the reason
+    } cases[] = {
+        {"read a missing file", [&] { ReadWholeFile(dir / "absent"); },
+         "Не удалось открыть файл: " + (dir / "absent").string() + " ("},
+        {"read a folder", [&] { ReadWholeFile(dir / "folder"); },
+         "Не удалось открыть файл: " + (dir / "folder").string() + " (это папка)"},
+        {"write into a missing folder", [&] { WriteFileSafely(dir / "missing" / "x.lib", "x", Backup::None); },
+         "Не удалось записать файл: " + (dir / "missing" / "x.lib").string() + " ("},
+        {"replace a folder", [&] { WriteFileSafely(dir / "folder", "x", Backup::None); },
+         "Не удалось заменить файл: " + (dir / "folder").string() + " ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = message(c.action);
+        EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << text;
+        EXPECT_EQ(text.back(), ')') << text;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / "kept"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+TEST_F(FilesTest, ReadsTheWholeFile) {
+    const fs::path file = dir / "big";
     const std::string big(3 << 20, 'x'); // more than one piece
     WriteFileSafely(file, big, Backup::None);
     EXPECT_EQ(ReadWholeFile(file), big);
+    WriteFileSafely(file, "", Backup::None);
+    EXPECT_EQ(ReadWholeFile(file), "");
 }
 
 } // namespace
