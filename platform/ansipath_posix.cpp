@@ -18,7 +18,7 @@ std::u16string AnsiToUtf16(std::string_view text) {
     // Named with its malformed bytes shown as U+FFFD, so that the message itself is UTF-8.
     std::string shown;
     for (std::string_view rest = text; !rest.empty();) {
-        const Utf8Char decoded = DecodeUtf8(rest);
+        const DecodedChar decoded = DecodeUtf8(rest);
         AppendUtf8(shown, decoded.valid ? decoded.codePoint : 0xFFFD);
         rest.remove_prefix(decoded.length);
     }

@@ -86,10 +86,6 @@ std::string MapCase(const std::array<unsigned char, 256>& table, std::string_vie
     return result;
 }
 
-bool IsSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
 } // namespace
 
 char32_t Cp1251ToUnicode(unsigned char byte) {
@@ -117,7 +113,7 @@ std::string Utf8ToCp1251(std::string_view text) {
     text.remove_prefix(ascii);
     result.reserve(result.size() + text.size());
     while (!text.empty()) {
-        const Utf8Char decoded = DecodeUtf8(text);
+        const DecodedChar decoded = DecodeUtf8(text);
         result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
         text.remove_prefix(decoded.length);
     }
@@ -135,17 +131,11 @@ std::u16string Cp1251ToUtf16(std::string_view text) {
 std::string Utf16ToCp1251(std::u16string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (!IsSurrogate(unit)) {
-            result += UnicodeToCp1251(unit);
-            continue;
-        }
-        // A character beyond the Basic Multilingual Plane is never in 1251; a pair gives one '?'.
-        const bool pair =
-            unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        if (pair) ++i;
-        result += '?';
+    // A character beyond the Basic Multilingual Plane is never in 1251: a pair gives one '?'.
+    while (!text.empty()) {
+        const DecodedChar decoded = DecodeUtf16(text);
+        result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
+        text.remove_prefix(decoded.length);
     }
     return result;
 }

@@ -57,20 +57,12 @@ struct Hive {
 
 // --- text ---------------------------------------------------------------------------------------
 
-bool IsSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
 // A text the file can hold between quotes: no control characters, no lone surrogates.
 bool IsPlainText(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x20) return false;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            ++i;
-        else if (IsSurrogate(c))
-            return false;
+    while (!text.empty()) {
+        const DecodedChar decoded = DecodeUtf16(text);
+        if (!decoded.valid || decoded.codePoint < 0x20) return false;
+        text.remove_prefix(decoded.length);
     }
     return true;
 }
@@ -175,7 +167,7 @@ public:
 
     Hive Parse() {
         if (fText.starts_with("\xFF\xFE"))
-            DecodeUtf16();
+            DecodeUtf16Export();
         else if (fText.starts_with("\xEF\xBB\xBF"))
             fText.remove_prefix(3);
         std::string_view line;
@@ -204,11 +196,16 @@ private:
     }
 
     // An export of the registry editor: UTF-16LE after its byte order mark, parsed as UTF-8.
-    void DecodeUtf16() {
+    void DecodeUtf16Export() {
         const std::string_view bytes = fText.substr(2);
-        const std::u16string text = Utf16LeToText(bytes);
-        fDecoded = Utf16ToUtf8(text);
-        if (bytes.size() % 2 != 0 || Utf8ToUtf16(fDecoded) != text) Fail("текст не в UTF-16");
+        if (bytes.size() % 2 != 0) Fail("текст не в UTF-16");
+        const std::u16string whole = Utf16LeToText(bytes);
+        for (std::u16string_view text = whole; !text.empty();) {
+            const DecodedChar decoded = DecodeUtf16(text);
+            if (!decoded.valid) Fail("текст не в UTF-16");
+            AppendUtf8(fDecoded, decoded.codePoint);
+            text.remove_prefix(decoded.length);
+        }
         fText = fDecoded;
     }
 

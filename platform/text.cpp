@@ -2,18 +2,7 @@
 
 namespace platform {
 
-namespace {
-
-constexpr bool IsHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool IsLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-} // namespace
-
-Utf8Char DecodeUtf8(std::string_view bytes) {
+DecodedChar DecodeUtf8(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) return {lead, 1, true};
     std::size_t trailing = 0;
@@ -48,6 +37,14 @@ Utf8Char DecodeUtf8(std::string_view bytes) {
     return {codePoint, trailing + 1, true};
 }
 
+DecodedChar DecodeUtf16(std::u16string_view text) {
+    const char32_t unit = text[0];
+    if (unit < 0xD800 || unit > 0xDFFF) return {unit, 1, true};
+    if (unit <= 0xDBFF && text.size() > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        return {0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00), 2, true};
+    return {0, 1, false};
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {
         out += static_cast<char>(codePoint);
@@ -68,7 +65,7 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
-        const Utf8Char decoded = DecodeUtf8(bytes);
+        const DecodedChar decoded = DecodeUtf8(bytes);
         if (!decoded.valid) return false;
         bytes.remove_prefix(decoded.length);
     }
@@ -79,7 +76,7 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     std::u16string result;
     result.reserve(text.size());
     while (!text.empty()) {
-        const Utf8Char decoded = DecodeUtf8(text);
+        const DecodedChar decoded = DecodeUtf8(text);
         if (!decoded.valid) return std::nullopt;
         if (decoded.codePoint >= 0x10000) {
             const char32_t offset = decoded.codePoint - 0x10000;
@@ -96,13 +93,10 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string result;
     result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (IsHighSurrogate(c) || IsLowSurrogate(c))
-            c = 0xFFFD;
-        AppendUtf8(result, c);
+    while (!text.empty()) {
+        const DecodedChar decoded = DecodeUtf16(text);
+        AppendUtf8(result, decoded.valid ? decoded.codePoint : 0xFFFD);
+        text.remove_prefix(decoded.length);
     }
     return result;
 }

@@ -9,14 +9,21 @@
 
 namespace platform {
 
-// One character decoded from the start of UTF-8 bytes. A malformed sequence is reported with the
-// length of its longest well-formed prefix (at least 1), so that it is skipped as one unit.
-struct Utf8Char {
+// One character decoded from the start of a text: its code point, how many code units it takes and
+// whether it is well formed.
+struct DecodedChar {
     char32_t codePoint;
     std::size_t length;
     bool valid;
 };
-Utf8Char DecodeUtf8(std::string_view bytes); // bytes not empty
+
+// From UTF-8 bytes (not empty). A malformed sequence is reported with the length of its longest
+// well-formed prefix (at least 1), so that it is skipped as one unit.
+DecodedChar DecodeUtf8(std::string_view bytes);
+
+// From UTF-16 text (not empty): a surrogate pair is one character of length 2, a lone surrogate
+// is malformed, of length 1.
+DecodedChar DecodeUtf16(std::u16string_view text);
 
 // Appends the UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
