@@ -4,9 +4,8 @@
 //
 // Usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY
 #include "catalog/trublib.h"
-#include "editor/gui/ipriborlib.h"
+#include "host/catalibexports.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
 
 #include <cstdlib>
@@ -43,36 +42,6 @@ std::string FromCatalog(std::string_view aText) {
 
 std::string ToCatalog(std::string_view aText) {
     return Convert("CP1251", "UTF-8", aText);
-}
-
-// The eight exports, resolved by name as the host program does.
-struct TExports {
-    TGetPriborLibExp GetPriborLibExp;
-    TLoadPriborLib LoadPriborLib;
-    TGetTrubLibName GetTrubLibName;
-    TGetPriborLibName GetPriborLibName;
-    TExecuteTrubLibEdit ExecuteTrubLibEdit;
-    TLoadTrubLibEdit LoadTrubLibEdit;
-    TLoadPriborLibEdit LoadPriborLibEdit;
-    TExecutePriborLibEdit ExecutePriborLibEdit;
-};
-
-template <class F> void Resolve(void* aLibrary, const char* aName, F& aFunction) {
-    aFunction = reinterpret_cast<F>(dlsym(aLibrary, aName));
-    if (!aFunction) throw std::runtime_error(std::string("the library has no export ") + aName);
-}
-
-TExports ResolveExports(void* aLibrary) {
-    TExports e{};
-    Resolve(aLibrary, "GetPriborLibExp", e.GetPriborLibExp);
-    Resolve(aLibrary, "LoadPriborLib", e.LoadPriborLib);
-    Resolve(aLibrary, "GetTrubLibName", e.GetTrubLibName);
-    Resolve(aLibrary, "GetPriborLibName", e.GetPriborLibName);
-    Resolve(aLibrary, "ExecuteTrubLibEdit", e.ExecuteTrubLibEdit);
-    Resolve(aLibrary, "LoadTrubLibEdit", e.LoadTrubLibEdit);
-    Resolve(aLibrary, "LoadPriborLibEdit", e.LoadPriborLibEdit);
-    Resolve(aLibrary, "ExecutePriborLibEdit", e.ExecutePriborLibEdit);
-    return e;
 }
 
 // The host's one interface reference, released when the work ends: that frees the catalogs and
@@ -153,7 +122,7 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     try {
-        const TExports exports = ResolveExports(handle);
+        const host::TExports exports = host::ResolveExports(handle);
         const TPriborLibRef lib(exports.GetPriborLibExp());
         if (mode == Mode::Editor && !HasDisplay()) {
             std::cout << "catalib_host: no display (DISPLAY is not set), so the editor cannot open; "

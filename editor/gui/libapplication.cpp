@@ -1,6 +1,7 @@
 #include "editor/gui/libapplication.h"
 
 #include "editor/gui/qtdialogs.h"
+#include "editor/gui/translations.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -52,8 +53,7 @@ public:
             // The host's application may end before the library is unloaded.
             qAddPostRoutine(ApplicationEnds);
         }
-        // TODO(translations): Qt's Russian texts for the standard buttons, through the loader of
-        // editor/gui/translations.h, once it is committed.
+        InstallRussianTranslations(*QCoreApplication::instance());
         platform::SetDialogs(std::make_unique<QtDialogs>());
         fReady = true;
     }
