@@ -6,7 +6,7 @@ BUILD_WIN    ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 
-.PHONY: deps configure build test test-sanitize test-windows fuzz bench clean
+.PHONY: deps configure build test run test-sanitize test-windows fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,13 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Opens the device-catalog editor through the stand-in host, after installing the first catalog
+# for a user who has none; without a display the host prints the catalogs instead.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target catalib catalib_host first_catalog
+	$(BUILD)/data/firstcatalog install $(BUILD)/data
+	$(BUILD)/host/catalib_host $(BUILD)/editor/gui/libcatalib.so
 
 # The platform and catalog tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
