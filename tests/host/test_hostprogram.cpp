@@ -76,10 +76,10 @@ TEST_F(HostProgramTest, TheInstallNeverReplacesAUsersCatalog) {
 
 TEST_F(HostProgramTest, TheHostLooksTypesUpThroughTheInterface) {
     ASSERT_EQ(Install().status, 0);
-    const Result run = Host("--find 'Чугунный секционный радиатор ЧР-140' --tip 1");
+    const Result run = Host("--find 'ЧР-140 чугунный секционный' --tip 1");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "По наименованию: Чугунный секционный радиатор ЧР-140 (Чугунолит, ТИП 1, размеров 2)\n"
-                          "По ТИПу и наименованию: Чугунный секционный радиатор ЧР-140 (Чугунолит, ТИП 1, размеров 2)\n");
+    EXPECT_EQ(run.output, "По наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n"
+                          "По ТИПу и наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n");
     EXPECT_NE(Host("--find 'Нет такого'").output.find("По наименованию: не найден"), std::string::npos);
 }
 
