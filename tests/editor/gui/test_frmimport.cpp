@@ -249,7 +249,11 @@ TEST_F(ShownFormTest, EveryLabelNamesItsFieldWithItsOwnMnemonic) {
         if (const qsizetype at = button->text().indexOf(u'&'); at >= 0)
             mnemonics << button->text().mid(at + 1, 1).toLower();
     EXPECT_GE(mnemonics.size(), 10);
-    EXPECT_EQ(mnemonics.size(), QSet<QString>(mnemonics.begin(), mnemonics.end()).size()) << mnemonics.join(' ').toStdString();
+    EXPECT_EQ(mnemonics.size(), QSet<QString>(mnemonics.begin(), mnemonics.end()).size())
+        << mnemonics.join(' ').toStdString();
+    Show();
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(u'А'), Q("а"), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(form, "cedtAdress")) << "Alt+А";
 }
 
 // At the dialog's own size the lower panel shows every control at full width (the fixed values
