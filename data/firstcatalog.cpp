@@ -37,7 +37,8 @@ std::int32_t Whole(const std::string& aText) {
 // Walks a table: "тип" lines with aTypeFields fields start a type, "размер" lines with aSizeFields
 // fields add a size to it; "#" lines and empty lines are skipped. Errors name the file and line.
 void ReadTable(const fs::path& aFile, std::size_t aTypeFields, std::size_t aSizeFields,
-               const std::function<void(const TImportRow&)>& aType, const std::function<void(const TImportRow&)>& aSize) {
+               const std::function<void(const TImportRow&)>& aType,
+               const std::function<void(const TImportRow&)>& aSize) {
     static const std::string kType = platform::Utf8ToCp1251("тип");
     static const std::string kSize = platform::Utf8ToCp1251("размер");
     const editor::TImportTable table = editor::ReadImportTable(aFile);
@@ -47,13 +48,16 @@ void ReadTable(const fs::path& aFile, std::size_t aTypeFields, std::size_t aSize
         try {
             if (row[0].empty() || row[0].starts_with('#')) continue;
             const bool type = row[0] == kType;
-            if (!type && row[0] != kSize) throw std::runtime_error("a line begins with neither тип nor размер");
-            if (row.size() != (type ? aTypeFields : aSizeFields)) throw std::runtime_error("wrong number of fields");
+            if (!type && row[0] != kSize)
+                throw std::runtime_error("a line begins with neither тип nor размер");
+            if (row.size() != (type ? aTypeFields : aSizeFields))
+                throw std::runtime_error("wrong number of fields");
             if (!type && !inType) throw std::runtime_error("a size before any type");
             type ? aType(row) : aSize(row);
             inType = true;
         } catch (const std::exception& error) {
-            throw std::runtime_error(aFile.string() + ", line " + std::to_string(line + 1) + ": " + error.what());
+            throw std::runtime_error(aFile.string() + ", line " + std::to_string(line + 1) + ": " +
+                                     error.what());
         }
     }
 }
@@ -68,8 +72,10 @@ void WritePriborLib(const fs::path& aTable, const fs::path& aFile) {
             type->SetPostavka(f[1]);
             type->SetNameP(f[2]);
             type->Setname(f[3]);
-            if (Whole(f[4]) != 0) type->SetSekcPribor(true);
-            else type->SetTip(lib->NewNumberTip());
+            if (Whole(f[4]) != 0)
+                type->SetSekcPribor(true);
+            else
+                type->SetTip(lib->NewNumberTip());
             type->SetGrup(static_cast<std::uint8_t>(Whole(f[5])));
             type->SetMatTrub(static_cast<std::uint8_t>(Whole(f[6])));
             type->SetDyPatrubka(Whole(f[7]));

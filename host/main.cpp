@@ -9,7 +9,6 @@
 #include <iconv.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -24,7 +23,8 @@ using namespace editor;
 // Text from one character set to another through the C library; unconvertible bytes are skipped.
 std::string Convert(const char* aTo, const char* aFrom, std::string_view aText) {
     const iconv_t cd = iconv_open((std::string(aTo) + "//IGNORE").c_str(), aFrom);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no conversion from ") + aFrom);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("no conversion from ") + aFrom);
     std::string out(aText.size() * 4, '\0');
     char* in = const_cast<char*>(aText.data());
     std::size_t inLeft = aText.size();
@@ -55,17 +55,18 @@ void PrintSummary(IPriborLib& aLib) {
     std::cout << "Каталог приборов: " << aLib.GetPriborLibName() << '\n';
     const catalog::TPriborLib& pribor = *aLib.LoadPriborLibEdit();
     std::size_t rows = 0;
-    for (const auto& type : pribor.Items()) rows += type->Items().size();
+    for (const auto& type : pribor.Items())
+        rows += type->Items().size();
     const catalog::TPriborLib::TPostavList& groups = *aLib.PriborPostavList();
-    std::cout << "Поставщиков: " << groups.size() << ", типов: " << pribor.Items().size() << ", размеров: " << rows
-              << '\n';
+    std::cout << "Поставщиков: " << groups.size() << ", типов: " << pribor.Items().size()
+              << ", размеров: " << rows << '\n';
     for (const auto& group : groups)
         std::cout << "  " << FromCatalog(group->Name) << ": типов " << group->Items.size() << '\n';
     const catalog::TTrubLib& trub = *aLib.LoadTrubLibEdit();
     std::cout << "Каталог труб: " << trub.FileName() << '\n';
     for (const auto& type : trub.Items())
-        std::cout << "  " << FromCatalog(type->name()) << " (" << FromCatalog(type->Post())
-                  << "): размеров " << type->Items().size() << '\n';
+        std::cout << "  " << FromCatalog(type->name()) << " (" << FromCatalog(type->Post()) << "): размеров "
+                  << type->Items().size() << '\n';
 }
 
 void PrintType(const char* aLookup, const catalog::TPriborClass* aType) {
@@ -74,8 +75,8 @@ void PrintType(const char* aLookup, const catalog::TPriborClass* aType) {
         std::cout << "не найден\n";
         return;
     }
-    std::cout << FromCatalog(aType->NameP()) << " (" << FromCatalog(aType->Postavka()) << ", ТИП " << aType->Tip()
-              << ", размеров " << aType->Items().size() << ")\n";
+    std::cout << FromCatalog(aType->NameP()) << " (" << FromCatalog(aType->Postavka()) << ", ТИП "
+              << aType->Tip() << ", размеров " << aType->Items().size() << ")\n";
 }
 
 void Find(IPriborLib& aLib, const std::string& aName, std::int32_t aTip, double aSections) {
@@ -106,12 +107,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--summary") mode = Mode::Summary;
-        else if (arg == "--find" && hasValue) mode = Mode::Find, name = argv[++i];
-        else if (arg == "--tip" && hasValue) tip = std::atoi(argv[++i]);
-        else if (arg == "--sections" && hasValue) sections = std::atof(argv[++i]);
-        else if (library.empty() && !arg.starts_with("--")) library = arg;
-        else return Usage();
+        if (arg == "--summary")
+            mode = Mode::Summary;
+        else if (arg == "--find" && hasValue)
+            mode = Mode::Find, name = argv[++i];
+        else if (arg == "--tip" && hasValue)
+            tip = std::atoi(argv[++i]);
+        else if (arg == "--sections" && hasValue)
+            sections = std::atof(argv[++i]);
+        else if (library.empty() && !arg.starts_with("--"))
+            library = arg;
+        else
+            return Usage();
     }
     if (library.empty()) return Usage();
 
@@ -130,9 +137,15 @@ int main(int argc, char** argv) {
             mode = Mode::Summary;
         }
         switch (mode) {
-        case Mode::Editor: exports.ExecutePriborLibEdit(); break;
-        case Mode::Summary: PrintSummary(*lib); break;
-        case Mode::Find: Find(*lib, name, tip, sections); break;
+        case Mode::Editor:
+            exports.ExecutePriborLibEdit();
+            break;
+        case Mode::Summary:
+            PrintSummary(*lib);
+            break;
+        case Mode::Find:
+            Find(*lib, name, tip, sections);
+            break;
         }
     } catch (const std::exception& error) {
         std::cerr << "catalib_host: " << error.what() << '\n';

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 
-#include <algorithm>
 #include <clocale>
 #include <stdexcept>
 #include <string>
@@ -31,7 +30,8 @@ public:
     ~TLibApplication() {
         if (!QCoreApplication::instance()) return; // the host's application has ended and took the windows
         if (fCreated) {
-            for (auto& window : fWindows) (void)window.release();
+            for (auto& window : fWindows)
+                (void)window.release();
             (void)fCreated.release();
             return;
         }
@@ -93,7 +93,8 @@ void HoldWindow(std::unique_ptr<QWidget> aWindow) {
 }
 
 void FreeClosedWindows() {
-    std::erase_if(Application().fWindows, [](const std::unique_ptr<QWidget>& window) { return !window->isVisible(); });
+    std::erase_if(Application().fWindows,
+                  [](const std::unique_ptr<QWidget>& window) { return !window->isVisible(); });
 }
 
 } // namespace editor

@@ -51,7 +51,8 @@ fs::path HostTest::WritePriborLib(const std::string& aName, const std::vector<Ty
         type.SetTip(lib->NewNumberTip());
         type.SetPostavka(Cp1251(spec.postavka));
         type.SetNameP(Cp1251(spec.name));
-        for (int i = 0; i < spec.rows; ++i) type.Add(false)->SetKwt(0.5 + i);
+        for (int i = 0; i < spec.rows; ++i)
+            type.Add(false)->SetKwt(0.5 + i);
     }
     const fs::path file = sandbox.Temp() / aName;
     lib->Save(file);
@@ -60,7 +61,8 @@ fs::path HostTest::WritePriborLib(const std::string& aName, const std::vector<Ty
 
 fs::path HostTest::WriteTrubLib(const std::string& aName, const std::vector<std::string>& aTypes) const {
     catalog::TTrubLib& lib = *catalog::TTrubLib::GetInstance();
-    for (const std::string& name : aTypes) lib.Add()->Setname(Cp1251(name));
+    for (const std::string& name : aTypes)
+        lib.Add()->Setname(Cp1251(name));
     const fs::path file = sandbox.Temp() / aName;
     lib.Save(file.string());
     catalog::TTrubLib::FreeInstance();
@@ -97,9 +99,10 @@ int AnswerModals(std::vector<std::function<void(QWidget&)>> aAnswers, const std:
 
 void CloseWhenIdle(QWidget& aWindow) {
     aWindow.close();
-    if (aWindow.isVisible()) QTimer::singleShot(20, [window = QPointer<QWidget>(&aWindow)] {
-        if (window) CloseWhenIdle(*window);
-    });
+    if (aWindow.isVisible())
+        QTimer::singleShot(20, [window = QPointer<QWidget>(&aWindow)] {
+            if (window) CloseWhenIdle(*window);
+        });
 }
 
 } // namespace hosttest

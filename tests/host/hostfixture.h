@@ -40,7 +40,8 @@ protected:
     // A device catalog file of these types (texts in UTF-8), written by the catalog's writer.
     std::filesystem::path WritePriborLib(const std::string& aName, const std::vector<TypeSpec>& aTypes) const;
     // A pipe catalog file of pipe types with these names.
-    std::filesystem::path WriteTrubLib(const std::string& aName, const std::vector<std::string>& aTypes) const;
+    std::filesystem::path WriteTrubLib(const std::string& aName,
+                                       const std::vector<std::string>& aTypes) const;
     // The catalog paths under the current user: PriborLibName and TrubLib.
     void SetPriborLibName(const std::filesystem::path& aFile) const;
     void SetTrubLib(const std::filesystem::path& aFile) const;

@@ -63,7 +63,8 @@ TEST_F(EditorRunTest, APathSavedInTheEditorIsWrittenBackAtTheRelease) {
     SetPriborLibName(file);
     IPriborLib* lib = Catalib().GetPriborLibExp();
     const auto save = [](QWidget& shown) {
-        QMetaObject::invokeMethod(shown.findChild<QAction*>("mniSave"), &QAction::trigger, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(shown.findChild<QAction*>("mniSave"), &QAction::trigger,
+                                  Qt::QueuedConnection);
     };
     const auto chooseFile = [&](QWidget& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);

@@ -232,7 +232,8 @@ TEST_F(ExportsTest, AHostInCCallsTheMethodsSlotBySlot) {
     EXPECT_EQ(std::string(table.GetPriborLibName(c)), file.string());
     EXPECT_EQ(table.GetTrubLibName(c), Catalib().GetTrubLibName());
     const std::string name = Cp1251("Тип 3");
-    const auto* type = static_cast<const catalog::TPriborClass*>(table.GetPriborClassByName(c, name.c_str(), 0));
+    const auto* type =
+        static_cast<const catalog::TPriborClass*>(table.GetPriborClassByName(c, name.c_str(), 0));
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->NameP(), name);
     EXPECT_EQ(table.GetPriborClassByTipName(c, name.c_str(), type->Tip(), 0), type);

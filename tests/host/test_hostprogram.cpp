@@ -26,7 +26,8 @@ Result RunCommand(const std::string& aCommand) {
     Result result{-1, {}};
     if (!pipe) return result;
     std::array<char, 4096> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) result.output.append(buffer.data(), n);
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        result.output.append(buffer.data(), n);
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -39,7 +40,9 @@ std::string Quoted(const fs::path& aPath) {
 class HostProgramTest : public ::testing::Test {
 protected:
     fs::path Base() const { return sandbox.Documents() / "Ravindo" / "Velta" / "Base"; }
-    Result Install() const { return RunCommand(Quoted(FIRSTCATALOG) + " install " + Quoted(FIRST_CATALOG_DIR)); }
+    Result Install() const {
+        return RunCommand(Quoted(FIRSTCATALOG) + " install " + Quoted(FIRST_CATALOG_DIR));
+    }
     Result Host(const std::string& aOptions) const {
         return RunCommand(Quoted(CATALIB_HOST) + " " + aOptions + " " + Quoted(CATALIB_LIBRARY));
     }
@@ -54,8 +57,9 @@ TEST_F(HostProgramTest, WithoutADisplayTheHostPrintsTheInstalledFirstCatalog) {
     const Result run = Host("");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.output.starts_with("catalib_host: no display")) << run.output;
-    for (const char* expected : {"Каталог приборов: ", "Поставщиков: 4, ", "  Полярный ключ: типов ", "  Теплоград: ",
-                                 "  Чугунолит: ", "  Конвекта: ", "Каталог труб: ", "  Медная (Медьпрокат): размеров "})
+    for (const char* expected :
+         {"Каталог приборов: ", "Поставщиков: 4, ", "  Полярный ключ: типов ", "  Теплоград: ",
+          "  Чугунолит: ", "  Конвекта: ", "Каталог труб: ", "  Медная (Медьпрокат): размеров "})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << '\n' << run.output;
 }
 
@@ -78,8 +82,9 @@ TEST_F(HostProgramTest, TheHostLooksTypesUpThroughTheInterface) {
     ASSERT_EQ(Install().status, 0);
     const Result run = Host("--find 'ЧР-140 чугунный секционный' --tip 1");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "По наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n"
-                          "По ТИПу и наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n");
+    EXPECT_EQ(run.output,
+              "По наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n"
+              "По ТИПу и наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n");
     EXPECT_NE(Host("--find 'Нет такого'").output.find("По наименованию: не найден"), std::string::npos);
 }
 
@@ -89,7 +94,8 @@ TEST_F(HostProgramTest, TheHostReportsAFailedLoadAndAMissingLibrary) {
     EXPECT_NE(noCatalog.output.find("catalib_host: Отсутствует файл: " + (Base() / "Pribor.lib").string()),
               std::string::npos)
         << noCatalog.output;
-    const Result noLibrary = RunCommand(Quoted(CATALIB_HOST) + " --summary " + Quoted(sandbox.Temp() / "libnone.so"));
+    const Result noLibrary =
+        RunCommand(Quoted(CATALIB_HOST) + " --summary " + Quoted(sandbox.Temp() / "libnone.so"));
     EXPECT_EQ(noLibrary.status, 1);
     EXPECT_NE(noLibrary.output.find("libnone.so"), std::string::npos) << noLibrary.output;
 }

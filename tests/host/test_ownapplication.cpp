@@ -39,7 +39,7 @@ TEST(OwnApplicationTest, TheLibraryMakesOneApplicationAndKeepsTheHostsLocale) {
     ASSERT_NE(application, nullptr);
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
     EXPECT_EQ(QCoreApplication::arguments(), QStringList{"catalib"}); // its arguments stay alive
-    EXPECT_NE(application->findChild<QTranslator*>(), nullptr);        // Russian standard buttons
+    EXPECT_NE(application->findChild<QTranslator*>(), nullptr);       // Russian standard buttons
 
     EXPECT_FALSE(Catalib().ExecuteTrubLibEdit());
     EXPECT_EQ(QCoreApplication::instance(), application);
