@@ -30,7 +30,7 @@ char SettingChar(LCTYPE type, char fallback) {
     return c == '?' && text.front() != u'?' ? fallback : c;
 }
 
-std::string ShortDateFormat(std::u16string_view pattern, char16_t separator) {
+std::string DatePattern(std::u16string_view pattern, char16_t separator) {
     std::string result;
     bool quoted = false;
     for (const char16_t c : pattern) {
@@ -45,9 +45,10 @@ std::string ShortDateFormat(std::u16string_view pattern, char16_t separator) {
 } // namespace
 
 RegionalSettings UserRegionalSettings() {
-    // Should the calls fail: ISO dates and the decimal point, as for an unknown locale on Linux.
+    // Should a call fail: ISO dates and the decimal point, as for an unknown locale on Linux.
     const std::u16string separator = Setting(LOCALE_SDATE);
-    std::string pattern = ShortDateFormat(Setting(LOCALE_SSHORTDATE), separator.empty() ? u'-' : separator.front());
+    std::string pattern =
+        DatePattern(Setting(LOCALE_SSHORTDATE), separator.empty() ? u'/' : separator.front());
     if (pattern.empty()) pattern = "yyyy/MM/dd";
     return {SettingChar(LOCALE_SDECIMAL, '.'), std::move(pattern), SettingChar(LOCALE_SDATE, '-')};
 }

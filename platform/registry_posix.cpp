@@ -245,7 +245,8 @@ private:
                 return Decode(raw);
             }
             if (text[i] == '\\') {
-                if (++i == text.size() || (text[i] != '\\' && text[i] != '"')) Fail("неизвестная escape-последовательность");
+                if (++i == text.size() || (text[i] != '\\' && text[i] != '"'))
+                    Fail("неизвестная escape-последовательность");
             }
             raw += text[i];
         }
@@ -416,9 +417,8 @@ private:
 class HiveFile {
 public:
     explicit HiveFile(RegistryHive hive)
-        : fHive(hive),
-          fRoot(RegistryKeyName(hive, {})),
-          fFolder(Folder(hive)), fPath(fFolder / (Utf16ToUtf8(fRoot) + ".reg")) {}
+        : fHive(hive), fRoot(RegistryKeyName(hive, {})), fFolder(Folder(hive)),
+          fPath(fFolder / (Utf16ToUtf8(fRoot) + ".reg")) {}
 
     // The full name of a key of this hive.
     std::u16string KeyName(std::u16string_view path) const { return RegistryKeyName(fHive, path); }
@@ -495,7 +495,8 @@ public:
 
     std::u16string ReadString(std::u16string_view name) const override {
         const Value& value = Find(name);
-        if (value.type != kString && value.type != kExpandString) Fail(RegistryFault::NotAString, name, value);
+        if (value.type != kString && value.type != kExpandString)
+            Fail(RegistryFault::NotAString, name, value);
         return DataToString(value.data);
     }
 
@@ -517,15 +518,17 @@ public:
         CheckWritable(RegistryFault::CannotDelete, name);
         bool removed = false;
         fSnapshot = fFile.Update(fPath, [&](Key& key) {
-            removed =
-                std::erase_if(key.values, [&](const Value& value) { return SameTextIgnoringCase(value.name, name); }) > 0;
+            removed = std::erase_if(key.values, [&](const Value& value) {
+                          return SameTextIgnoringCase(value.name, name);
+                      }) > 0;
             return removed;
         });
         return removed;
     }
 
 private:
-    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, std::string_view detail = {}) const {
+    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name,
+                           std::string_view detail = {}) const {
         throw MakeRegistryError(fault, fFile.KeyName(fPath), name, detail);
     }
     [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, const Value& value) const {

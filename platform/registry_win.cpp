@@ -54,7 +54,8 @@ public:
         const DWORD type = Query(name, data);
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             Fail(RegistryFault::NotAString, name, ValueTypeDetail(type, data.size()));
-        std::u16string text = Utf16LeToText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        std::u16string text =
+            Utf16LeToText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         return text.substr(0, text.find(u'\0'));
     }
 
@@ -84,7 +85,8 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name, std::string_view detail = {}) const {
+    [[noreturn]] void Fail(RegistryFault fault, std::u16string_view name,
+                           std::string_view detail = {}) const {
         throw MakeRegistryError(fault, fName, name, detail);
     }
 
@@ -133,7 +135,8 @@ std::unique_ptr<RegistryKey> OpenKeyForWriting(RegistryHive hive, std::u16string
     const LSTATUS status = RegCreateKeyExW(Root(hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
-        throw MakeRegistryError(RegistryFault::CannotOpenKey, FullName(hive, keyPath), {}, ErrorDetail(status));
+        throw MakeRegistryError(RegistryFault::CannotOpenKey, FullName(hive, keyPath), {},
+                                ErrorDetail(status));
     return std::make_unique<WinKey>(key, FullName(hive, keyPath));
 }
 

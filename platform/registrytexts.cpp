@@ -8,13 +8,20 @@ namespace {
 
 std::string_view FaultText(RegistryFault fault) {
     switch (fault) {
-    case RegistryFault::MissingValue: return "Отсутствует параметр реестра: ";
-    case RegistryFault::NotAString: return "Параметр реестра не является строкой: ";
-    case RegistryFault::NotAnInteger: return "Параметр реестра не является 32-битным числом: ";
-    case RegistryFault::CannotRead: return "Не удалось прочитать параметр реестра: ";
-    case RegistryFault::CannotWrite: return "Не удалось записать параметр реестра: ";
-    case RegistryFault::CannotDelete: return "Не удалось удалить параметр реестра: ";
-    case RegistryFault::CannotOpenKey: return "Не удалось открыть раздел реестра: ";
+    case RegistryFault::MissingValue:
+        return "Отсутствует параметр реестра: ";
+    case RegistryFault::NotAString:
+        return "Параметр реестра не является строкой: ";
+    case RegistryFault::NotAnInteger:
+        return "Параметр реестра не является 32-битным числом: ";
+    case RegistryFault::CannotRead:
+        return "Не удалось прочитать параметр реестра: ";
+    case RegistryFault::CannotWrite:
+        return "Не удалось записать параметр реестра: ";
+    case RegistryFault::CannotDelete:
+        return "Не удалось удалить параметр реестра: ";
+    case RegistryFault::CannotOpenKey:
+        return "Не удалось открыть раздел реестра: ";
     }
     return "Ошибка реестра: ";
 }
@@ -27,8 +34,8 @@ std::u16string RegistryKeyName(RegistryHive hive, std::u16string_view path) {
     return name;
 }
 
-RegistryError MakeRegistryError(RegistryFault fault, std::u16string_view keyName, std::u16string_view valueName,
-                                std::string_view detail) {
+RegistryError MakeRegistryError(RegistryFault fault, std::u16string_view keyName,
+                                std::u16string_view valueName, std::string_view detail) {
     std::string message(FaultText(fault));
     message += Utf16ToUtf8(keyName);
     if (fault != RegistryFault::CannotOpenKey) {

@@ -27,8 +27,8 @@ std::u16string RegistryKeyName(RegistryHive hive, std::u16string_view path);
 
 // The error of a value (or, for CannotOpenKey, of the key) named by its key's full name; detail,
 // when not empty, is shown in parentheses.
-RegistryError MakeRegistryError(RegistryFault fault, std::u16string_view keyName, std::u16string_view valueName,
-                                std::string_view detail = {});
+RegistryError MakeRegistryError(RegistryFault fault, std::u16string_view keyName,
+                                std::u16string_view valueName, std::string_view detail = {});
 
 // The detail of a value of the wrong type: its type number and size.
 std::string ValueTypeDetail(std::uint32_t type, std::size_t size);

@@ -88,8 +88,7 @@ TEST_F(RegistryTest, ReadsCheckTheValueTypeAndNameTheValue) {
         {[&] { read->ReadInteger(u""); }, "Отсутствует параметр реестра: " + value + "(По умолчанию)"},
         {[&] { read->WriteString(u"Text", u"2"); },
          "Не удалось записать параметр реестра: " + value + "Text ("},
-        {[&] { read->DeleteValue(u"Text"); },
-         "Не удалось удалить параметр реестра: " + value + "Text ("},
+        {[&] { read->DeleteValue(u"Text"); }, "Не удалось удалить параметр реестра: " + value + "Text ("},
     };
     for (const auto& [call, message] : cases) {
         try {

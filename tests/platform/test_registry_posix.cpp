@@ -156,7 +156,8 @@ TEST_F(RegistryFileTest, DamagedHiveIsReportedAndNeverRewritten) {
             OpenKeyReadOnly(RegistryHive::CurrentUser, kKey);
             ADD_FAILURE() << "read accepted: " << text;
         } catch (const RegistryError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Файл реестра повреждён: " + UserFile().string() + " (", 0), 0u)
+            EXPECT_EQ(std::string(e.what()).rfind("Файл реестра повреждён: " + UserFile().string() + " (", 0),
+                      0u)
                 << e.what();
         }
         EXPECT_THROW(OpenKeyForWriting(RegistryHive::CurrentUser, kKey), RegistryError) << text;
@@ -206,7 +207,8 @@ TEST_F(RegistryFileTest, UnwritableFolderRaisesAndNamesIt) {
         OpenKeyForWriting(RegistryHive::CurrentUser, kKey);
         FAIL() << "expected RegistryError";
     } catch (const RegistryError& e) {
-        EXPECT_EQ(std::string(e.what()), "Не удалось создать папку реестра: " + (temp.Path() / "plain" / "user").string());
+        EXPECT_EQ(std::string(e.what()),
+                  "Не удалось создать папку реестра: " + (temp.Path() / "plain" / "user").string());
     }
     EXPECT_FALSE(OpenKeyReadOnly(RegistryHive::CurrentUser, kKey));
 }

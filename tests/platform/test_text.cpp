@@ -29,7 +29,8 @@ TEST(TextTest, Utf8AndUtf16ConvertBothWays) {
 TEST(TextTest, MalformedTextIsRefusedOrMarked) {
     for (std::string_view bad : {"x\xC3", "\xC0\xAF", "\xED\xA0\x80", "\x80", "\xF4\x90\x80\x80", "\xFF"})
         EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt) << testing::PrintToString(std::string(bad));
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD800, u'b', 0xDC00}), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD")
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD800, u'b', 0xDC00}), "a\xEF\xBF\xBD"
+                                                                       "b\xEF\xBF\xBD")
         << "lone surrogates become U+FFFD";
 }
 
