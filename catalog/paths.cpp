@@ -20,8 +20,6 @@ constexpr std::u16string_view kPriborLib = u"PriborLib";
 constexpr std::u16string_view kTrubLib = u"TrubLib";
 constexpr std::u16string_view kTrubLibName = u"TrubLibName";
 
-std::unique_ptr<TPaths> gProcessPaths;
-
 // Stores the value into aField when the field is still empty and the value exists.
 void ReadIfEmpty(const platform::RegistryKey& aKey, std::u16string_view aName, std::string& aField) {
     if (aField.empty() && aKey.ValueExists(aName)) aField = platform::Utf16ToAnsi(aKey.ReadString(aName));
@@ -42,6 +40,17 @@ bool FileExists(const std::string& aPath) {
 
 } // namespace
 
+// The process-wide object. Only FreeInstance writes a changed path back: one that is still alive
+// when the process ends goes without a word, as the host never released it.
+struct TPaths::ProcessInstance {
+    ~ProcessInstance() {
+        if (paths) paths->FChanges = false;
+    }
+    std::unique_ptr<TPaths> paths;
+};
+
+TPaths::ProcessInstance TPaths::fProcessInstance;
+
 TPaths::TPaths(Key) {
     Load();
     FChanges = false;
@@ -58,12 +67,12 @@ TPaths::~TPaths() {
 }
 
 TPaths* TPaths::GetInstance() {
-    if (!gProcessPaths) gProcessPaths = std::make_unique<TPaths>(Key{});
-    return gProcessPaths.get();
+    if (!fProcessInstance.paths) fProcessInstance.paths = std::make_unique<TPaths>(Key{});
+    return fProcessInstance.paths.get();
 }
 
 void TPaths::FreeInstance() {
-    gProcessPaths.reset();
+    fProcessInstance.paths.reset();
 }
 
 void TPaths::SetPribLib(std::string value) {

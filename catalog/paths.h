@@ -19,6 +19,8 @@ class TPaths {
     struct Key {
         explicit Key() = default;
     };
+    struct ProcessInstance;
+    static ProcessInstance fProcessInstance;
 
 public:
     // Reads the registry and searches the defaults; raises RegistryError for a value that is not

@@ -4,7 +4,11 @@
 #include "platform/files.h"
 #include "tests/platform/usersandbox.h"
 
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using catalog::TPaths;
 
@@ -31,6 +35,18 @@ TEST(PathsSave, FailureNeitherRaisesNorLeavesTheObjectBehind) {
     EXPECT_NE(TPaths::GetInstance(), nullptr);
     platform::SetDialogs(std::move(previous));
     TPaths::FreeInstance();
+}
+
+// Only a release writes the path back: the process-wide object still alive at exit writes nothing.
+TEST(PathsSave, AnObjectAliveAtTheProcessEndWritesNothing) {
+    testenv::UserSandbox sandbox;
+    EXPECT_EXIT(
+        {
+            TPaths::GetInstance()->SetPribLib("/at-exit.libx");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(platform::OpenKeyReadOnly(platform::RegistryHive::CurrentUser, u"\\SoftWare\\Ravindo\\Velta"));
 }
 
 } // namespace
