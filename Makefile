@@ -6,7 +6,7 @@ BUILD_WIN    ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS         ?= $(shell nproc)
 
-.PHONY: deps configure build test run test-sanitize test-windows fuzz bench clean
+.PHONY: deps configure build test run run-updater test-sanitize test-windows fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,12 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target catalib catalib_host first_catalog
 	$(BUILD)/data/firstcatalog install $(BUILD)/data
 	$(BUILD)/host/catalib_host $(BUILD)/editor/gui/libcatalib.so
+
+# A whole update run against a loopback server holding the first catalogs, in a registry and
+# documents folder of its own.
+run-updater: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ravindo_update_base first_catalog
+	updater/run-updater $(BUILD)
 
 # The platform and catalog tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
