@@ -1,4 +1,5 @@
 #include "editor/gui/frmedit.h"
+#include "editor/gui/qttext.h"
 
 #include "editor/gui/binding.h"
 #include "platform/cp1251.h"
@@ -32,15 +33,6 @@ using catalog::PropertyValue;
 using catalog::TPriborStr;
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-template <class W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A column of the size table: its caption, the row property it shows (none for the row number)
 // and the pattern of a number.

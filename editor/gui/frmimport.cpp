@@ -1,4 +1,5 @@
 #include "editor/gui/frmimport.h"
+#include "editor/gui/qttext.h"
 
 #include "platform/cp1251.h"
 
@@ -34,20 +35,6 @@
 namespace editor {
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-QString FromCp1251(std::string_view text) {
-    const std::u16string utf16 = platform::Cp1251ToUtf16(text);
-    return QString(reinterpret_cast<const QChar*>(utf16.data()), qsizetype(utf16.size()));
-}
-
-template <class W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 constexpr int kPanelHeight = 210;
 constexpr int kPanelClosedHeight = 20;

@@ -1,4 +1,5 @@
 #include "editor/gui/frmpriborlibedit.h"
+#include "editor/gui/qttext.h"
 
 #include "editor/gui/fadecover.h"
 #include "editor/gui/frmedit.h"
@@ -55,10 +56,6 @@ void EnsureResources() {
     (void)initialised;
 }
 
-QString FromCp1251(std::string_view text) {
-    return QString::fromStdU16String(platform::Cp1251ToUtf16(text));
-}
-
 std::string KopiyaPrefix() {
     return platform::Utf8ToCp1251("Копия ");
 }
@@ -102,11 +99,6 @@ template <class F> void Reported(F aCommand) {
     } catch (const std::exception& error) {
         platform::CurrentDialogs().ShowMessage(error.what());
     }
-}
-
-template <class W> W* Named(W* aWidget, const char* aName) {
-    aWidget->setObjectName(QString::fromLatin1(aName));
-    return aWidget;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "editor/gui/frmpriborlibedit.h"
 #include "editor/gui/spinner.h"
+#include "editor/gui/qttext.h"
 #include "platform/cp1251.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ void TLoadPostList::SupplierLoaded() {
     // Painting a new name costs more than the step itself: one name per screen frame, and always
     // the last one.
     if (GruppCount == fGroupCount || !fNameShown.isValid() || fNameShown.hasExpired(kFrameMs)) {
-        ffrmPriborLibEdit->txtLoad->setText(QString::fromStdU16String(platform::Cp1251ToUtf16(group.Name)));
+        ffrmPriborLibEdit->txtLoad->setText(FromCp1251(group.Name));
         fNameShown.start();
     }
 }

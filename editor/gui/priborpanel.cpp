@@ -1,4 +1,5 @@
 #include "editor/gui/priborpanel.h"
+#include "editor/gui/qttext.h"
 
 #include "editor/gui/dropdownlist.h"
 #include "editor/gui/expander.h"
@@ -39,22 +40,8 @@ namespace {
 using catalog::TNaprC;
 using catalog::TPriborClass;
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-QString FromCp1251(std::string_view text) {
-    const std::u16string utf16 = platform::Cp1251ToUtf16(text);
-    return QString(reinterpret_cast<const QChar*>(utf16.data()), qsizetype(utf16.size()));
-}
-
 QString FromAscii(const std::string& text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-template <class W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 // One row of the binding table: a control, its side for showing and for writing back, and the

@@ -1,0 +1,28 @@
+// What every window needs to turn texts into Qt strings and to name its controls.
+#pragma once
+
+#include "platform/cp1251.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace editor {
+
+// A UTF-8 literal of the source.
+inline QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A catalog text (code page 1251).
+inline QString FromCp1251(std::string_view text) {
+    return QString::fromStdU16String(platform::Cp1251ToUtf16(text));
+}
+
+// Gives a control the name that tests and the bindings find it by.
+template <class W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace editor
