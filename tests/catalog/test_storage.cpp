@@ -1,6 +1,8 @@
 // Opening and saving device catalog files: the missing file, the choice of layout, backups.
 #include "tests/catalog/storage_test.h"
 
+#include "platform/ansipath.h"
+
 #include <fstream>
 
 namespace storagetest {
@@ -137,6 +139,31 @@ TEST_F(StorageTest, AFailedSaveRaisesAndWritesNothing) {
     EXPECT_THROW(lib->Save(File("no such folder") / "Pribor.libx"), platform::FileError);
     EXPECT_THROW(lib->SaveOld(File("no such folder") / "Pribor.lib"), platform::FileError);
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// Both layouts are written, backed up, read and named in messages in a Cyrillic folder, as users'
+// documents folders are.
+TEST_F(StorageTest, CyrillicFoldersHoldTheCatalogs) {
+    const auto lib = SampleCatalog();
+    const std::filesystem::path dir = folder.Path() / u8"Базы «Равиндо»";
+    std::filesystem::create_directories(dir);
+    for (const char8_t* name : {u8"Приборы.libx", u8"Приборы.lib"}) {
+        const std::filesystem::path file = dir / name;
+        SCOPED_TRACE(platform::PathToUtf8(file));
+        const bool old = file.extension() == ".lib";
+        for (int save = 0; save < 2; ++save) old ? lib->SaveOld(file) : lib->Save(file);
+        EXPECT_TRUE(std::filesystem::exists(file.native() + std::filesystem::path(".bak").native()));
+        const auto read = TPriborLib::NewInstance();
+        ASSERT_TRUE(read->Open(file));
+        EXPECT_EQ(read->Items().size(), 2u);
+    }
+    try {
+        TPriborLib::NewInstance()->Open(dir / u8"Нет.libx");
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(std::string(error.what()), "Отсутствует файл: " + platform::PathToUtf8(dir / u8"Нет.libx"));
+        EXPECT_NE(std::string(error.what()).find("Базы «Равиндо»"), std::string::npos) << error.what();
+    }
 }
 
 } // namespace
