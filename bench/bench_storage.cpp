@@ -1,7 +1,8 @@
-// Device catalog files of a generated catalog of 5,000 types with 20 sizes each. Open of the
-// compressed XML is measured against inflating and parsing alone, Save against building,
-// serialising and deflating a document of the same attributes alone; the old binary layout is
-// measured on its own, and the file write of a save with and without flushing it to the disk.
+// Device catalog files of generated catalogs of 5,000 types with 20 sizes each and of 100,000
+// types with 10. Open of the compressed XML is measured against reading, inflating and parsing
+// alone, Save against building, serialising, deflating and writing a document of the same
+// attributes alone, with the memory an open catalog holds; the old binary layout is measured on
+// its own, and the file write of a save with and without flushing it to the disk.
 #include "catalog/priborlib.h"
 #include "catalog/storage.h"
 #include "platform/cp1251.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,21 +26,18 @@ using Storage = catalog::TStorage<TPriborLib>;
 
 namespace {
 
-constexpr int kTypes = 5000;
-constexpr int kRows = 20;
-
-std::unique_ptr<TPriborLib> GeneratedCatalog() {
+std::unique_ptr<TPriborLib> GeneratedCatalog(int aTypes, int aRows) {
     auto lib = TPriborLib::NewInstance();
     const std::string supplier = platform::Utf8ToCp1251("Поставщик ");
     const std::string panel = platform::Utf8ToCp1251("Панель ");
-    for (int t = 0; t < kTypes; ++t) {
+    for (int t = 0; t < aTypes; ++t) {
         auto& pribor = *lib->Add();
         pribor.SetNameP(panel + std::to_string(t));
         pribor.SetPostavka(supplier + std::to_string(t / 50));
         pribor.SetTip(t + 2);
         pribor.SetSekcPribor(t % 10 == 0);
         pribor.SetA(1000 + t * 0.25);
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < aRows; ++r) {
             auto& row = *pribor.Add(false);
             row.SetName(std::to_string(t) + "-" + std::to_string(r));
             row.SetTip(pribor.Tip());
@@ -53,14 +52,17 @@ std::unique_ptr<TPriborLib> GeneratedCatalog() {
     return lib;
 }
 
-// The catalog and its files, made once.
+// A generated catalog and its files, made once per size.
 struct Files {
-    fs::path folder = fs::temp_directory_path() / "catalib_bench_storage";
-    fs::path libx = folder / "Pribor.libx";
-    fs::path lib = folder / "Pribor.lib";
-    std::unique_ptr<TPriborLib> catalog = GeneratedCatalog();
+    fs::path folder;
+    fs::path libx;
+    fs::path lib;
+    std::unique_ptr<TPriborLib> catalog;
 
-    Files() {
+    Files(int aTypes, int aRows)
+        : folder(fs::temp_directory_path() /
+                 ("catalib_bench_storage_" + std::to_string(aTypes) + "x" + std::to_string(aRows))),
+          libx(folder / "Pribor.libx"), lib(folder / "Pribor.lib"), catalog(GeneratedCatalog(aTypes, aRows)) {
         platform::SetDecimalSeparator(',');
         fs::create_directories(folder);
         catalog->Save(libx);
@@ -72,9 +74,18 @@ struct Files {
     }
 };
 
-Files& Shared() {
-    static Files files;
-    return files;
+// The catalog of the benchmark's two arguments, types and rows per type.
+Files& Shared(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Files>> files;
+    const std::pair<int, int> size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::unique_ptr<Files>& made = files[size];
+    if (!made) made = std::make_unique<Files>(size.first, size.second);
+    return *made;
+}
+
+// The two sizes measured: 5,000 types of 20 rows and 100,000 types of 10 rows.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({5000, 20})->Args({100000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 // The elements of the catalog's document with their attributes as texts, in document order.
@@ -106,78 +117,130 @@ std::vector<Element> ElementsOf(const fs::path& aLibx) {
     return elements;
 }
 
+// Collects the serialised document.
 class StringWriter : public pugi::xml_writer {
 public:
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
+    explicit StringWriter(std::string& aText) : fText(aText) {}
+    void write(const void* data, std::size_t size) override { fText.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& fText;
 };
 
-// (a) Inflating the file's bytes and parsing the document, nothing more.
-void BM_InflateAndParseOnly(benchmark::State& state) {
-    const std::string bytes = platform::ReadWholeFile(Shared().libx);
+// (a) Reading the file, inflating it and parsing the document, nothing more.
+void BM_ReadInflateParseOnly(benchmark::State& state) {
+    const fs::path& libx = Shared(state).libx;
     for (auto _ : state) {
+        const std::string bytes = platform::ReadWholeFile(libx);
         std::string xml;
         Storage::DecompressStream(bytes, xml);
         pugi::xml_document document;
         benchmark::DoNotOptimize(document.load_buffer_inplace(xml.data(), xml.size()));
     }
 }
-BENCHMARK(BM_InflateAndParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInflateParseOnly)->Apply(Sizes);
 
 // (b) Open of the compressed XML, Update included.
 void BM_Open(benchmark::State& state) {
+    const fs::path& libx = Shared(state).libx;
     const auto lib = TPriborLib::NewInstance();
     for (auto _ : state)
-        lib->Open(Shared().libx);
+        lib->Open(libx);
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Apply(Sizes);
 
-// (c) Building a document of the same attribute texts, serialising and deflating it, nothing more.
-void BM_BuildSerialiseDeflateOnly(benchmark::State& state) {
-    const std::vector<Element> elements = ElementsOf(Shared().libx);
+// (c) Building a document of the same attribute texts, serialising, deflating and writing it
+// safely, nothing more.
+void BM_BuildSerialiseDeflateWriteOnly(benchmark::State& state) {
+    const std::vector<Element> elements = ElementsOf(Shared(state).libx);
+    const fs::path target = Shared(state).folder / "floor.libx";
     for (auto _ : state) {
-        pugi::xml_document document;
-        document.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-        pugi::xml_node parents[4] = {document};
-        for (const Element& element : elements) {
-            pugi::xml_node node = parents[element.depth].append_child(element.name);
-            for (const auto& [name, value] : element.attributes)
-                node.append_attribute(name.c_str()).set_value(value.c_str());
-            if (element.depth < 3) parents[element.depth + 1] = node;
+        std::string xml;
+        {
+            pugi::xml_document document;
+            document.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
+            pugi::xml_node parents[4] = {document};
+            for (const Element& element : elements) {
+                pugi::xml_node node = parents[element.depth].append_child(element.name);
+                for (const auto& [name, value] : element.attributes)
+                    node.append_attribute(name.c_str()).set_value(value.c_str());
+                if (element.depth < 3) parents[element.depth + 1] = node;
+            }
+            StringWriter writer(xml);
+            document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
         }
-        StringWriter writer;
-        document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
         std::string compressed;
-        Storage::ComressStream(writer.text, compressed, catalog::TCompressionLevel::clFastest);
-        benchmark::DoNotOptimize(compressed.data());
+        Storage::ComressStream(xml, compressed, catalog::TCompressionLevel::clFastest);
+        platform::WriteFileSafely(target, compressed, platform::Backup::KeepBak);
     }
 }
-BENCHMARK(BM_BuildSerialiseDeflateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSerialiseDeflateWriteOnly)->Apply(Sizes);
 
 // (d) Save of the compressed XML, backup included.
 void BM_Save(benchmark::State& state) {
+    Files& files = Shared(state);
     for (auto _ : state)
-        Shared().catalog->Save(Shared().libx);
+        files.catalog->Save(files.libx);
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(Sizes);
 
-// (e) The file write of Save alone: temporary file flushed to the disk, backup, rename, folder
+// Bytes the heap holds, as the allocator counts them.
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The resident high-water mark of the process, in bytes, after it was reset to the present.
+double PeakResidentBytes(bool aReset) {
+    if (aReset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024;
+    return 0;
+}
+
+// (e) Memory of an open catalog: the heap it holds per type (rows apart) and per row, its whole
+// heap against the size of its XML text, and the resident peak of Open beyond the memory before.
+void BM_OpenMemory(benchmark::State& state) {
+    Files& files = Shared(state);
+    std::string xml;
+    Storage::DecompressStream(platform::ReadWholeFile(files.libx), xml);
+    const double types = static_cast<double>(state.range(0)), rows = types * static_cast<double>(state.range(1));
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = HeapBytes();
+        const double residentBefore = PeakResidentBytes(true);
+        auto lib = TPriborLib::NewInstance();
+        lib->Open(files.libx);
+        const double peak = PeakResidentBytes(false) - residentBefore;
+        const double whole = HeapBytes() - before;
+        for (const auto& pribor : lib->Items())
+            pribor->SetItems(std::make_unique<catalog::TPriborStrList>());
+        const double withoutRows = HeapBytes() - before;
+        state.counters["bytes_per_type"] = withoutRows / types;
+        state.counters["bytes_per_row"] = (whole - withoutRows) / rows;
+        state.counters["catalog_to_xml"] = whole / static_cast<double>(xml.size());
+        state.counters["open_peak_to_xml"] = peak / static_cast<double>(xml.size());
+    }
+}
+BENCHMARK(BM_OpenMemory)->Apply(Sizes)->Iterations(1);
+
+// (f) The file write of Save alone: temporary file flushed to the disk, backup, rename, folder
 // flushed.
 void BM_WriteFileSafely(benchmark::State& state) {
-    const std::string bytes = platform::ReadWholeFile(Shared().libx);
-    const fs::path target = Shared().folder / "write.libx";
+    const std::string bytes = platform::ReadWholeFile(Shared(state).libx);
+    const fs::path target = Shared(state).folder / "write.libx";
     for (auto _ : state)
         platform::WriteFileSafely(target, bytes, platform::Backup::KeepBak);
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFileSafely)->Args({5000, 20})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// (f) The same steps without flushing to the disk: (e) less (f) is what durable saves cost.
+// (g) The same steps without flushing to the disk: (f) less (g) is what durable saves cost.
 void BM_WriteWithoutFlush(benchmark::State& state) {
-    const std::string bytes = platform::ReadWholeFile(Shared().libx);
-    const fs::path target = Shared().folder / "write.libx", tmp = Shared().folder / "write.tmp",
-                   bak = Shared().folder / "write.libx.bak";
+    const std::string bytes = platform::ReadWholeFile(Shared(state).libx);
+    const fs::path folder = Shared(state).folder;
+    const fs::path target = folder / "write.libx", tmp = folder / "write.tmp", bak = folder / "write.libx.bak";
     for (auto _ : state) {
         std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::error_code ignored;
@@ -186,20 +249,22 @@ void BM_WriteWithoutFlush(benchmark::State& state) {
         fs::rename(tmp, target);
     }
 }
-BENCHMARK(BM_WriteWithoutFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteWithoutFlush)->Args({5000, 20})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenOld(benchmark::State& state) {
-    const auto lib = TPriborLib::NewInstance();
+    const fs::path& lib = Shared(state).lib;
+    const auto read = TPriborLib::NewInstance();
     for (auto _ : state)
-        lib->Open(Shared().lib);
+        read->Open(lib);
 }
-BENCHMARK(BM_OpenOld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOld)->Args({5000, 20})->Unit(benchmark::kMillisecond);
 
 void BM_SaveOld(benchmark::State& state) {
+    Files& files = Shared(state);
     for (auto _ : state)
-        Shared().catalog->SaveOld(Shared().lib);
+        files.catalog->SaveOld(files.lib);
 }
-BENCHMARK(BM_SaveOld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOld)->Args({5000, 20})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,17 @@ extern template class TStorage<TPriborLib>;
 TNaprC ReadNapr(BinaryReader& aReader);
 void WriteNapr(BinaryWriter& aWriter, const TNaprC& aNapr);
 
+// One element of an XML catalog as its readers hand it over: its name and its attributes in
+// document order, unescaped.
+struct XmlAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+struct XmlElement {
+    std::string_view name;
+    std::span<const XmlAttribute> attributes;
+};
+
 struct TPriborClassRec;
 struct TPriborRecNew;
 
@@ -104,9 +116,14 @@ private:
     bool OpenOld(std::string_view aBytes);
     bool Open2009(std::string_view aBytes);
 
+    // Reads a document as the writer makes it in one pass over its text, without a tree; false,
+    // with the catalog and the text untouched, for any other document.
+    bool LoadWrittenXml(std::string& aXml);
     void LoadXmlDocument(const pugi::xml_document& aDocument);
-    void LoadXmlPriborClass(const pugi::xml_node& aNode);
-    void LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborClass& aPriborClass);
+    // The catalog's own attributes, then each type and each of its rows, in document order.
+    void LoadXmlPriborLib(const XmlElement& aElement);
+    TPriborClass& LoadXmlPriborClass(const XmlElement& aElement);
+    void LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass);
     std::unique_ptr<pugi::xml_document> BuildXmlDocument(const TPriborLib& aPriborLib) const;
     void SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const;
     void SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const;

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -150,9 +151,11 @@ void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& a
 
 // A number with the comma or the point as decimal separator (the point is in force while reading).
 double ReadNumber(const char* aName, std::string_view aText) {
+    double value = 0;
+    // Most numbers are read where they stand; only a text with a comma needs a copy.
+    if (aText.find(',') == std::string_view::npos && platform::TryStrToFloat(aText, value)) return value;
     std::string withPoint(aText);
     std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-    double value = 0;
     if (platform::TryStrToFloat(withPoint, value)) return value;
     // What the writer makes of values out of the ordinary must read back: NaN, infinities, and
     // the extremes of the double range, which 15 digits round to just beyond it.
@@ -208,38 +211,41 @@ PropertyValue ReadValue(const char* aName, std::string_view aText, PropertyKind 
     return ReadNumber(aName, aText);
 }
 
-// Finds attributes by name, looking first where the previous one was found: files hold them in
-// the order they are asked for, so each lookup costs one comparison.
+// Finds attributes by name, looking first after the previous one found: files hold them in the
+// order they are asked for, so each lookup costs one comparison.
 class AttributeFinder {
 public:
-    explicit AttributeFinder(const pugi::xml_node& aNode) : fNode(aNode), fNext(aNode.first_attribute()) {}
+    explicit AttributeFinder(const XmlElement& aElement) : fElement(aElement) {}
 
     // The attribute's text, or null when it is missing.
-    const char* Find(const char* aName) {
-        for (pugi::xml_attribute a = fNext; a; a = a.next_attribute())
-            if (Found(a, aName)) return a.value();
-        for (pugi::xml_attribute a = fNode.first_attribute(); a != fNext; a = a.next_attribute())
-            if (Found(a, aName)) return a.value();
+    const std::string_view* Find(std::string_view aName) {
+        const auto& attributes = fElement.attributes;
+        for (std::size_t i = fNext; i < attributes.size(); ++i)
+            if (Found(i, aName)) return &attributes[i].value;
+        for (std::size_t i = 0; i < fNext && i < attributes.size(); ++i)
+            if (Found(i, aName)) return &attributes[i].value;
         return nullptr;
     }
 
     // The attribute's text; raises when it is missing.
-    const char* Required(const char* aName) {
-        const char* text = Find(aName);
+    std::string_view Required(std::string_view aName) {
+        const std::string_view* text = Find(aName);
         if (text == nullptr)
-            throw CatalogError("у элемента " + std::string(fNode.name()) + " нет атрибута " + aName);
-        return text;
+            throw CatalogError("у элемента " + std::string(fElement.name) + " нет атрибута " + std::string(aName));
+        return *text;
     }
 
 private:
-    bool Found(const pugi::xml_attribute& aAttribute, const char* aName) {
-        if (std::strcmp(aAttribute.name(), aName) != 0) return false;
-        fNext = aAttribute.next_attribute();
+    bool Found(std::size_t aIndex, std::string_view aName) {
+        // Compared here: names are short, and most of them match.
+        const std::string_view name = fElement.attributes[aIndex].name;
+        if (name.size() != aName.size() || !std::equal(name.begin(), name.end(), aName.begin())) return false;
+        fNext = aIndex + 1;
         return true;
     }
 
-    pugi::xml_node fNode;
-    pugi::xml_attribute fNext;
+    const XmlElement& fElement;
+    std::size_t fNext = 0;
 };
 
 // The decimal separator is the point while a document is read and the comma afterwards, whatever
@@ -307,6 +313,172 @@ constexpr const char* kFileDate = "filedate";
 constexpr const char* kAuthor = "author";
 constexpr const char* kKomentar = "Komentar";
 
+// Byte classes of the scanner below: what may start a name, what may continue it, and what ends a
+// plain run of an attribute value (its quote, an escape, and what the parser would change there or
+// refuse).
+using ByteClass = std::array<bool, 256>;
+constexpr ByteClass MakeByteClass(bool aLetters, bool aDigits, std::string_view aOthers) {
+    ByteClass table{};
+    for (int ch = 0; ch < 256; ++ch)
+        table[ch] = (aLetters && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_')) ||
+                    (aDigits && ch >= '0' && ch <= '9');
+    for (const char ch : aOthers)
+        table[static_cast<unsigned char>(ch)] = true;
+    return table;
+}
+constexpr ByteClass kNameStart = MakeByteClass(true, false, "");
+constexpr ByteClass kNameChar = MakeByteClass(true, true, "");
+constexpr ByteClass kValueStop = MakeByteClass(false, false, std::string_view("\"&<\t\n\r\0", 7));
+
+// The text of a document as the writer makes it: the declaration without an encoding, a root
+// element without attributes whose first child is PriborLib, types and rows as elements with plain
+// names (letters, digits and '_'), attributes in double quotes after a blank and only the escapes
+// the writer makes, whitespace between tags and nothing else. The XML parser reads every such text
+// to the same elements and values; any other text is left to it (Unusual).
+class WrittenXmlScanner {
+public:
+    struct Unusual {};
+
+    // aDecode: values are unescaped in place; without it the text is only checked and not changed.
+    WrittenXmlScanner(std::string& aXml, bool aDecode) : fText(aXml), fDecode(aDecode) {}
+
+    // Hands over the PriborLib element, each type element (aType returns what its rows are given)
+    // and each row element, in document order.
+    template <class PriborLib, class Type, class Row> void Walk(PriborLib aPriborLib, Type aType, Row aRow) {
+        Expect("<?xml version=\"1.0\"?>");
+        SkipBlanks();
+        Expect("<");
+        const std::string_view root = Name();
+        Expect(">");
+        SkipBlanks();
+        bool open = Start();
+        if (fElement.name != kPriborLib) throw Unusual{};
+        aPriborLib(fElement);
+        while (open && !Closing(kPriborLib)) {
+            const bool typeOpen = Start();
+            const std::string_view typeName = fElement.name;
+            auto* type = aType(fElement);
+            while (typeOpen && !Closing(typeName)) {
+                if (Start()) throw Unusual{}; // a row holds no elements
+                aRow(fElement, type);
+            }
+        }
+        if (!Closing(root)) throw Unusual{};
+        SkipBlanks();
+        if (fAt != fText.size()) throw Unusual{};
+    }
+
+private:
+    unsigned char Byte(std::size_t aAt) const { return static_cast<unsigned char>(fText.data()[aAt]); }
+
+    // The end of the run of bytes from aAt whose class is aInClass.
+    std::size_t Run(const ByteClass& aClass, std::size_t aAt, bool aInClass = true) const {
+        const auto* text = reinterpret_cast<const unsigned char*>(fText.data());
+        while (aClass[text[aAt]] == aInClass)
+            ++aAt;
+        return aAt;
+    }
+    char Peek() const { return fText.data()[fAt]; } // '\0' at the end of the text
+
+    void Expect(std::string_view aText) {
+        if (std::string_view(fText).substr(fAt, aText.size()) != aText) throw Unusual{};
+        fAt += aText.size();
+    }
+
+    void SkipBlanks() {
+        while (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n')
+            ++fAt;
+    }
+
+    std::string_view Name() {
+        const std::size_t start = fAt;
+        if (!kNameStart[Byte(fAt)]) throw Unusual{};
+        // The text ends in '\0', which no name holds.
+        fAt = Run(kNameChar, fAt + 1);
+        return std::string_view(fText).substr(start, fAt - start);
+    }
+
+    // An element's start tag into fElement; true when content follows, false for "/>".
+    bool Start() {
+        SkipBlanks();
+        Expect("<");
+        fElement.name = Name();
+        fAttributes.clear();
+        while (Peek() == ' ') {
+            ++fAt;
+            if (Peek() == '/' || Peek() == '>') break;
+            const std::string_view name = Name();
+            Expect("=\"");
+            fAttributes.push_back({name, Value()});
+        }
+        fElement.attributes = fAttributes;
+        if (Peek() == '>') {
+            ++fAt;
+            return true;
+        }
+        Expect("/>");
+        return false;
+    }
+
+    // True after the end tag of that name; false when something else comes first.
+    bool Closing(std::string_view aName) {
+        SkipBlanks();
+        if (std::string_view(fText).substr(fAt, 2) != "</") return false;
+        fAt += 2;
+        if (Name() != aName) throw Unusual{};
+        Expect(">");
+        return true;
+    }
+
+    // An attribute value up to its closing quote, unescaped in place when decoding.
+    std::string_view Value() {
+        const std::size_t start = fAt;
+        std::size_t written = start;
+        for (;;) {
+            const std::size_t plain = fAt;
+            fAt = Run(kValueStop, fAt, false); // the text ends in '\0', which stops the run
+            if (fDecode && written != plain) std::memmove(&fText[written], &fText[plain], fAt - plain);
+            written += fAt - plain;
+            if (Peek() == '"') break;
+            if (Peek() != '&') throw Unusual{};
+            const char decoded = Escape();
+            if (fDecode) fText[written] = decoded;
+            ++written;
+        }
+        ++fAt;
+        return std::string_view(fText).substr(start, written - start);
+    }
+
+    // The character of an escape: the five named ones and character references below 128.
+    char Escape() {
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        const std::string_view rest = std::string_view(fText).substr(fAt);
+        for (const auto& [text, ch] : kNamed)
+            if (rest.starts_with(text)) {
+                fAt += text.size();
+                return ch;
+            }
+        const bool hex = rest.starts_with("&#x");
+        if (!hex && !rest.starts_with("&#")) throw Unusual{};
+        const std::size_t digits = hex ? 3 : 2;
+        unsigned code = 0;
+        const char* end = rest.data() + rest.size();
+        const auto [stop, error] = std::from_chars(rest.data() + digits, end, code, hex ? 16 : 10);
+        if (error != std::errc{} || stop == rest.data() + digits || stop == end || *stop != ';' || code == 0 ||
+            code >= 0x80)
+            throw Unusual{};
+        fAt += static_cast<std::size_t>(stop - rest.data()) + 1;
+        return static_cast<char>(code);
+    }
+
+    std::string& fText;
+    const bool fDecode;
+    std::size_t fAt = 0;
+    std::vector<XmlAttribute> fAttributes;
+    XmlElement fElement;
+};
+
 } // namespace
 
 bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
@@ -320,6 +492,7 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
         encoding = pugi::encoding_latin1;
     else if (!declared.empty() && !platform::SameText1251(declared, "UTF-8") && !platform::SameText1251(declared, "utf8"))
         throw EncodingError("кодировка " + Printable(declared) + " не поддерживается");
+    if (declared.empty() && LoadWrittenXml(xml)) return true;
     pugi::xml_document document;
     // Parsed in place: the document points into xml, which outlives it.
     const pugi::xml_parse_result result =
@@ -331,49 +504,86 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
     return true;
 }
 
+bool TStoragePriborLib::LoadWrittenXml(std::string& aXml) {
+    // The first walk only checks the text: nothing is read from a text that the parser would
+    // read otherwise or refuse.
+    try {
+        WrittenXmlScanner(aXml, false)
+            .Walk([](const XmlElement&) {}, [](const XmlElement&) -> TPriborClass* { return nullptr; },
+                  [](const XmlElement&, TPriborClass*) {});
+    } catch (const WrittenXmlScanner::Unusual&) {
+        return false;
+    }
+    const PointWhileReading point;
+    WrittenXmlScanner(aXml, true)
+        .Walk([this](const XmlElement& aElement) { LoadXmlPriborLib(aElement); },
+              [this](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement); },
+              [this](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); });
+    return true;
+}
+
 void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
     const PointWhileReading point;
     const pugi::xml_node priborLib = aDocument.document_element().child(kPriborLib);
     if (!priborLib) throw CatalogError(std::string("нет элемента ") + kPriborLib);
-    FData->SetItems(std::make_unique<TPriborClassList>());
-
-    double timeChange = 0;
-    if (!platform::TryStrToDate(priborLib.attribute(kFileDate).value(),
-                                priborLib.attribute(kDateFormat).value(), timeChange))
-        timeChange = 0;
-    FData->SetTimeChange(timeChange);
-    if (const pugi::xml_attribute author = priborLib.attribute(kAuthor))
-        FData->SetAuthor(Utf8ToCp1251(author.value()));
-    FData->SetKomentary(Utf8ToCp1251(priborLib.attribute(kKomentar).value()));
-
-    for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling())
-        if (item.type() == pugi::node_element) LoadXmlPriborClass(item);
+    std::vector<XmlAttribute> attributes;
+    const auto element = [&attributes](const pugi::xml_node& aNode) {
+        attributes.clear();
+        for (pugi::xml_attribute attribute = aNode.first_attribute(); attribute; attribute = attribute.next_attribute())
+            attributes.push_back({attribute.name(), attribute.value()});
+        return XmlElement{aNode.name(), attributes};
+    };
+    LoadXmlPriborLib(element(priborLib));
+    for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element) continue;
+        TPriborClass& pribor = LoadXmlPriborClass(element(item));
+        for (pugi::xml_node row = item.first_child(); row; row = row.next_sibling())
+            if (row.type() == pugi::node_element) LoadXmlPriborStr(element(row), pribor);
+    }
 }
 
-void TStoragePriborLib::LoadXmlPriborClass(const pugi::xml_node& aNode) {
+void TStoragePriborLib::LoadXmlPriborLib(const XmlElement& aElement) {
+    FData->SetItems(std::make_unique<TPriborClassList>());
+    // The first attribute of the name, as a document model finds it.
+    const auto attribute = [&aElement](std::string_view aName) -> const std::string_view* {
+        for (const XmlAttribute& attribute : aElement.attributes)
+            if (attribute.name == aName) return &attribute.value;
+        return nullptr;
+    };
+    const auto text = [&attribute](std::string_view aName) {
+        const std::string_view* value = attribute(aName);
+        return value ? *value : std::string_view();
+    };
+    double timeChange = 0;
+    if (!platform::TryStrToDate(text(kFileDate), text(kDateFormat), timeChange)) timeChange = 0;
+    FData->SetTimeChange(timeChange);
+    if (const std::string_view* author = attribute(kAuthor)) FData->SetAuthor(Utf8ToCp1251(*author));
+    FData->SetKomentary(Utf8ToCp1251(text(kKomentar)));
+}
+
+TPriborClass& TStoragePriborLib::LoadXmlPriborClass(const XmlElement& aElement) {
     TPriborClass& pribor = *FData->Add();
-    AttributeFinder finder(aNode);
+    AttributeFinder finder(aElement);
     for (const TypeAttribute& attribute : TypeAttributes()) {
         const char* name = attribute.name.c_str();
         if (attribute.property == nullptr) {
-            (pribor.*attribute.triple)().*attribute.field = ReadNumber(name, finder.Required(name));
+            (pribor.*attribute.triple)().*attribute.field = ReadNumber(name, finder.Required(attribute.name));
         } else if (attribute.required) {
-            attribute.property->set(pribor, ReadValue(name, finder.Required(name), attribute.property->kind));
-        } else if (const char* present = finder.Find(name)) {
-            attribute.property->set(pribor, ReadValue(name, present, attribute.property->kind));
+            attribute.property->set(
+                pribor, ReadValue(name, finder.Required(attribute.name), attribute.property->kind));
+        } else if (const std::string_view* present = finder.Find(attribute.name)) {
+            attribute.property->set(pribor, ReadValue(name, *present, attribute.property->kind));
         }
     }
-    for (pugi::xml_node row = aNode.first_child(); row; row = row.next_sibling())
-        if (row.type() == pugi::node_element) LoadXmlPriborStr(row, pribor);
+    return pribor;
 }
 
-void TStoragePriborLib::LoadXmlPriborStr(const pugi::xml_node& aNode, TPriborClass& aPriborClass) {
+void TStoragePriborLib::LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass) {
     TPriborStr& row = *aPriborClass.Add(false);
-    AttributeFinder finder(aNode);
-    for (const RowAttribute* attribute : RowAttributesRead()) {
-        const char* name = attribute->name.c_str();
-        attribute->property->set(row, ReadValue(name, finder.Required(name), attribute->property->kind));
-    }
+    AttributeFinder finder(aElement);
+    for (const RowAttribute* attribute : RowAttributesRead())
+        attribute->property->set(row, ReadValue(attribute->name.c_str(), finder.Required(attribute->name),
+                                                attribute->property->kind));
     if (row.Tip() == kSectionTip) row.SetKwt(row.Kwt() / kWattsPerKilowatt);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include <zlib.h>
@@ -305,6 +306,57 @@ TEST_F(StorageTest, AnEncodingThatCannotBeDecodedIsAnErrorNamingIt) {
     }
     EXPECT_EQ(lib->Items().size(), 2u) << "the catalog as before";
     EXPECT_EQ(platform::DecimalSeparator(), ';');
+}
+
+// Documents as the writer makes them are read in one pass over their text, others by the document
+// parser. Given the same text after a byte-order mark, which only the parser takes, both agree on
+// every value, on the error and on what the catalog holds after it.
+TEST_F(StorageTest, BothXmlReadersReadAlike) {
+    const std::string rows = Row("2", "1,5", R"(Prohodnoi="true" Enabled="false")") +
+                             Row("1", "150", R"(Prohodnoi="0" Enabled="TRUE")");
+    const std::string escapes = R"(Koment="a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;&#10;&#x9;f")";
+    const struct {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"types with rows and optional attributes", Document(R"(SekcPribor="true" DateCreate="40000,5")", rows)},
+        {"escapes and Cyrillic", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes), R"(NameP="P")",
+                                          R"(NameP="Панель «2»")")},
+        {"whitespace between tags", Replaced(Replaced(Document("", rows), "<PriborLib", "\n <PriborLib"), "/>",
+                                             "/>\r\n\t")},
+        {"attributes in another order and repeated",
+         Replaced(Document(R"(Tip="9" Name="again")"), R"(Name="n" Tip="7")", R"(Tip="7" Name="n")")},
+        {"empty catalog", R"(<?xml version="1.0"?><RAVINDO><PriborLib author="a"/></RAVINDO>)"},
+        {"a row with content", Document("", "<Item Glub=\"1\"><x/></Item>")},
+        {"missing attribute", Document("", rows + R"(<Item Glub="1"/>)")},
+        {"not a number", Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")")},
+        {"unknown escape", Replaced(Document(""), R"(Koment="")", R"(Koment="&nbsp;")")},
+        {"line break in a value", Replaced(Document(""), R"(Koment="")", "Koment=\"a\r\nb\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [this](const std::string& aXml) {
+            platform::SetDecimalSeparator(';');
+            auto lib = SampleCatalog();
+            std::string error;
+            try {
+                LoadBytes(*lib, Deflate(aXml));
+            } catch (const CatalogError& e) {
+                error = e.what();
+            }
+            return std::make_tuple(std::move(lib), error, platform::DecimalSeparator());
+        };
+        const auto [onePass, onePassError, onePassSeparator] = read(c.xml);
+        const auto [parsed, parsedError, parsedSeparator] = read("\xEF\xBB\xBF" + c.xml);
+        EXPECT_EQ(onePassError, parsedError);
+        EXPECT_EQ(onePassSeparator, parsedSeparator);
+        EXPECT_EQ(onePass->TimeChange(), parsed->TimeChange());
+        EXPECT_EQ(onePass->Author(), parsed->Author());
+        EXPECT_EQ(onePass->Komentary(), parsed->Komentary());
+        ASSERT_EQ(onePass->Items().size(), parsed->Items().size());
+        for (std::size_t i = 0; i < parsed->Items().size(); ++i)
+            EXPECT_EQ(Differences(*onePass->Items()[i], *parsed->Items()[i]), "") << "type " << i;
+    }
 }
 
 TEST_F(StorageTest, FiledateWithAnotherSeparatorGivesZero) {
