@@ -18,7 +18,6 @@
 #include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace fs = std::filesystem;
 using catalog::TPriborLib;
@@ -88,33 +87,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({5000, 20})->Args({100000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// The elements of the catalog's document with their attributes as texts, in document order.
-struct Element {
-    const char* name;
-    int depth;
-    std::vector<std::pair<std::string, std::string>> attributes;
-};
-
-std::vector<Element> ElementsOf(const fs::path& aLibx) {
-    std::string xml;
-    Storage::DecompressStream(platform::ReadWholeFile(aLibx), xml);
-    pugi::xml_document document;
-    document.load_buffer(xml.data(), xml.size());
-    std::vector<Element> elements;
-    const auto add = [&elements](const pugi::xml_node& node, int depth) {
-        elements.push_back({depth == 0 ? "RAVINDO" : depth == 1 ? "PriborLib" : "Item", depth, {}});
-        for (const auto& attribute : node.attributes())
-            elements.back().attributes.emplace_back(attribute.name(), attribute.value());
-    };
-    const pugi::xml_node root = document.document_element(), priborLib = root.child("PriborLib");
-    add(root, 0);
-    add(priborLib, 1);
-    for (const auto& type : priborLib.children()) {
-        add(type, 2);
-        for (const auto& row : type.children())
-            add(row, 3);
-    }
-    return elements;
+// Appends a copy of an element, its attribute texts and its child elements.
+void CopyElement(const pugi::xml_node& aSource, pugi::xml_node aParent) {
+    pugi::xml_node node = aParent.append_child(aSource.name());
+    for (const auto& attribute : aSource.attributes())
+        node.append_attribute(attribute.name()).set_value(attribute.value());
+    for (const auto& child : aSource.children())
+        CopyElement(child, node);
 }
 
 // Collects the serialised document.
@@ -152,20 +131,17 @@ BENCHMARK(BM_Open)->Apply(Sizes);
 // (c) Building a document of the same attribute texts, serialising, deflating and writing it
 // safely, nothing more.
 void BM_BuildSerialiseDeflateWriteOnly(benchmark::State& state) {
-    const std::vector<Element> elements = ElementsOf(Shared(state).libx);
+    std::string text;
+    Storage::DecompressStream(platform::ReadWholeFile(Shared(state).libx), text);
+    pugi::xml_document source;
+    source.load_buffer_inplace(text.data(), text.size());
     const fs::path target = Shared(state).folder / "floor.libx";
     for (auto _ : state) {
         std::string xml;
         {
             pugi::xml_document document;
             document.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-            pugi::xml_node parents[4] = {document};
-            for (const Element& element : elements) {
-                pugi::xml_node node = parents[element.depth].append_child(element.name);
-                for (const auto& [name, value] : element.attributes)
-                    node.append_attribute(name.c_str()).set_value(value.c_str());
-                if (element.depth < 3) parents[element.depth + 1] = node;
-            }
+            CopyElement(source.document_element(), document);
             StringWriter writer(xml);
             document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
         }
