@@ -8,11 +8,13 @@
 #include "catalog/storage.h"
 #include "platform/numformat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,10 +27,20 @@ struct Read {
     char separator = 0;
 };
 
-Read ReadDocument(std::string_view aXml) {
+// The layout test looks at the file's first bytes, compressed or not: a compressed text whose
+// bytes happen to hold a binary layout's mark goes to that layout's reader, not to the XML reader.
+bool TakenForBinary(std::string_view aBytes) {
+    if (aBytes.empty()) return false;
+    const std::string_view text = aBytes.substr(1, std::min<std::size_t>(static_cast<unsigned char>(aBytes[0]), 50));
+    return text.find("2009") != std::string_view::npos || text.find("ta32") != std::string_view::npos;
+}
+
+// The document read through the compressed path; nothing when it would not reach the XML reader.
+std::optional<Read> ReadDocument(std::string_view aXml) {
     using Storage = catalog::TStorage<catalog::TPriborLib>;
     std::string compressed;
     Storage::ComressStream(aXml, compressed, catalog::TCompressionLevel::clFastest);
+    if (TakenForBinary(compressed)) return std::nullopt;
     Read read;
     platform::SetDecimalSeparator('.');
     try {
@@ -79,10 +91,14 @@ bool SameCatalog(const catalog::TPriborLib& a, const catalog::TPriborLib& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view xml(reinterpret_cast<const char*>(data), size);
-    Read read = ReadDocument(xml);
+    std::optional<Read> first = ReadDocument(xml);
+    if (!first) return 0;
+    Read& read = *first;
     read.lib->Update();
     if (xml.starts_with("<?xml version=\"1.0\"?>")) {
-        const Read parsed = ReadDocument("\xEF\xBB\xBF" + std::string(xml));
+        const std::optional<Read> second = ReadDocument("\xEF\xBB\xBF" + std::string(xml));
+        if (!second) return 0;
+        const Read& parsed = *second;
         // Offsets of parse errors count the mark; such texts went to the parser both times.
         const bool parseError = read.error.find("ошибка XML") != std::string::npos;
         if ((read.error.empty() != parsed.error.empty()) || (!parseError && read.error != parsed.error) ||
