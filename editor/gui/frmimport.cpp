@@ -227,8 +227,7 @@ QWidget* TfrmImport::NewGroupBox1() {
         picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         for (int column = 0; column <= p.last; ++column)
             picker->addItem(QString::number(column));
-        auto* caption = new QLabel(Q(p.caption));
-        caption->setBuddy(picker);
+        auto* caption = BuddyLabel(p.caption, picker);
         const int slot = i == 0 ? 0 : i + 1;
         grid->addWidget(caption, slot / 2, slot % 2 * 2);
         grid->addWidget(picker, slot / 2, slot % 2 * 2 + 1);
@@ -306,9 +305,7 @@ QWidget* TfrmImport::NewLst1() {
         auto* item = new QWidget;
         auto* itemLayout = new QGridLayout(item);
         itemLayout->setContentsMargins(0, 0, 0, 0);
-        auto* caption = new QLabel(Q(f.caption));
-        caption->setBuddy(spin);
-        itemLayout->addWidget(caption, 0, 0);
+        itemLayout->addWidget(BuddyLabel(f.caption, spin), 0, 0);
         itemLayout->addWidget(spin, 0, 1);
         itemLayout->addWidget(seek, 1, 0, 1, 2);
         grid->addWidget(item, i / 2, i % 2);

@@ -147,12 +147,6 @@ double& Coefficient(const TPriborClass& priborClass, int row, int column) {
     return (priborClass.*kTriples[row])().*kSchemes[column - 1];
 }
 
-QLabel* BuddyLabel(const char* caption, QWidget* buddy) {
-    auto* label = new QLabel(Q(caption));
-    label->setBuddy(buddy);
-    return label;
-}
-
 // Adds the boxes with their texts to a grid, perLine boxes a line from `line` on, and hands each
 // box to its field.
 void AddBoxes(QGridLayout* grid, int line, int perLine, std::span<const BoxSpec> specs,

@@ -1,8 +1,9 @@
-// What every window needs to turn texts into Qt strings and to name its controls.
+// What every window needs to turn texts into Qt strings, to name its controls and to label them.
 #pragma once
 
 #include "platform/cp1251.h"
 
+#include <QLabel>
 #include <QString>
 
 #include <string_view>
@@ -23,6 +24,13 @@ inline QString FromCp1251(std::string_view text) {
 template <class W> W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// A label whose mnemonic moves the focus to its field.
+inline QLabel* BuddyLabel(const char* caption, QWidget* buddy) {
+    auto* label = new QLabel(Q(caption));
+    label->setBuddy(buddy);
+    return label;
 }
 
 } // namespace editor

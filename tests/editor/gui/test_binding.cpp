@@ -1,4 +1,5 @@
 #include "editor/gui/binding.h"
+#include "editor/gui/qttext.h"
 
 #include "catalog/priborclass.h"
 #include "editor/maska.h"
@@ -23,10 +24,6 @@
 using namespace editor;
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Import-dialog style controls bound two ways to a mask that reports its changes to the scope.
 class MaskBindingTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "editor/gui/frmedit.h"
+#include "editor/gui/qttext.h"
 
 #include "platform/cp1251.h"
 #include "platform/inifile.h"
@@ -34,9 +35,7 @@ using platform::Utf8ToCp1251;
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using editor::Q;
 
 constexpr int kColumns = 8;
 

@@ -1,4 +1,5 @@
 #include "editor/gui/frmimport.h"
+#include "editor/gui/qttext.h"
 #include "editor/gui/translations.h"
 
 #include "platform/cp1251.h"
@@ -39,9 +40,7 @@ using platform::Utf8ToCp1251;
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using editor::Q;
 
 template <class W> W* Find(QWidget& form, const char* name) {
     W* widget = form.findChild<W*>(QString::fromLatin1(name));

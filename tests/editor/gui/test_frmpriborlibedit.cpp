@@ -1,4 +1,5 @@
 #include "editor/gui/frmpriborlibedit.h"
+#include "editor/gui/qttext.h"
 
 #include "editor/gui/frmedit.h"
 #include "editor/gui/frmimport.h"
@@ -43,9 +44,7 @@ using platform::Utf8ToCp1251;
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using editor::Q;
 
 // A supplier and its types, each with its number of size rows.
 struct TypeSpec {

@@ -1,4 +1,5 @@
 #include "editor/gui/priborpanel.h"
+#include "editor/gui/qttext.h"
 
 #include "catalog/priborlib.h"
 #include "editor/gui/dropdownlist.h"
@@ -39,9 +40,7 @@ using platform::Utf8ToCp1251;
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using editor::Q;
 
 // Every valued property of a type, in table order, to compare a type before and after an edit.
 std::vector<PropertyValue> Snapshot(const TPriborClass& aPriborClass) {
