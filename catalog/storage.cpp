@@ -130,19 +130,24 @@ void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
     LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
 }
 
-void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aFileName) {
-    // The binary layouts name themselves in a header text: a length byte, then at most 50 bytes.
-    // A zlib stream starts with a byte above 50, so compressed bytes are examined as well.
+TStoragePriborLib::TLayout TStoragePriborLib::LayoutOf(std::string_view aBytes) {
+    // The header text: a length byte, then at most 50 bytes. A zlib stream starts with a byte
+    // above 50, so compressed bytes are examined as well.
     const std::string_view head = aBytes.substr(0, 51);
     const std::string_view text =
         head.empty() ? head : head.substr(1, std::min<std::size_t>(static_cast<unsigned char>(head[0]), 50));
+    if (text.find("2009") != std::string_view::npos) return TLayout::Pribor2009;
+    if (text.find("ta32") != std::string_view::npos) return TLayout::Old;
+    return TLayout::Xml;
+}
+
+void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aFileName) {
     try {
-        if (text.find("2009") != std::string_view::npos)
-            Open2009(aBytes);
-        else if (text.find("ta32") != std::string_view::npos)
-            OpenOld(aBytes);
-        else
-            OpenXml(aBytes);
+        switch (LayoutOf(aBytes)) {
+        case TLayout::Pribor2009: Open2009(aBytes); break;
+        case TLayout::Old: OpenOld(aBytes); break;
+        case TLayout::Xml: OpenXml(aBytes); break;
+        }
     } catch (const EncodingError& error) {
         throw CatalogError("Не удалось прочитать файл: " + aFileName + " (" + error.what() + ")");
     } catch (const CatalogError& error) {

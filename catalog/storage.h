@@ -101,6 +101,11 @@ public:
     // Reads catalog file content already in memory, as Load does; aFileName names it in errors.
     void LoadBytes(std::string_view aBytes, const std::string& aFileName);
 
+    // The layout that a file's first bytes name, compressed or not: the binary layouts name
+    // themselves in a header text, anything else is taken for compressed XML.
+    enum class TLayout { Xml, Old, Pribor2009 };
+    static TLayout LayoutOf(std::string_view aBytes);
+
 private:
     // Raised by OpenXml for a document in an encoding it cannot decode.
     class EncodingError : public CatalogError {

@@ -8,7 +8,6 @@
 #include "catalog/storage.h"
 #include "platform/numformat.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -27,20 +26,15 @@ struct Read {
     char separator = 0;
 };
 
-// The layout test looks at the file's first bytes, compressed or not: a compressed text whose
-// bytes happen to hold a binary layout's mark goes to that layout's reader, not to the XML reader.
-bool TakenForBinary(std::string_view aBytes) {
-    if (aBytes.empty()) return false;
-    const std::string_view text = aBytes.substr(1, std::min<std::size_t>(static_cast<unsigned char>(aBytes[0]), 50));
-    return text.find("2009") != std::string_view::npos || text.find("ta32") != std::string_view::npos;
-}
-
 // The document read through the compressed path; nothing when it would not reach the XML reader.
 std::optional<Read> ReadDocument(std::string_view aXml) {
     using Storage = catalog::TStorage<catalog::TPriborLib>;
     std::string compressed;
     Storage::ComressStream(aXml, compressed, catalog::TCompressionLevel::clFastest);
-    if (TakenForBinary(compressed)) return std::nullopt;
+    // A compressed text whose bytes happen to hold a binary layout's mark goes to that layout's
+    // reader, not to the XML reader.
+    if (catalog::TStoragePriborLib::LayoutOf(compressed) != catalog::TStoragePriborLib::TLayout::Xml)
+        return std::nullopt;
     Read read;
     platform::SetDecimalSeparator('.');
     try {
