@@ -8,6 +8,7 @@
 #include "platform/inifile.h"
 #include "platform/numformat.h"
 #include "platform/specialfolders.h"
+#include "platform/text.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -103,13 +104,9 @@ QString CellText(const QTableWidget* aGrid, int aRow, int aColumn) {
 
 // Without leading and trailing blanks and control characters.
 QString Trimmed(const QString& aText) {
-    qsizetype begin = 0;
-    qsizetype end = aText.size();
-    while (begin < end && aText[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && aText[end - 1].unicode() <= u' ')
-        --end;
-    return aText.mid(begin, end - begin);
+    const std::string utf8 = aText.toStdString();
+    const std::string_view trimmed = platform::TrimBlanks(utf8);
+    return QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
 
 QString FromNumber(std::string_view aPattern, double aValue) {
