@@ -84,9 +84,13 @@ void TPriborLib::SetFiltr(std::string value) {
 }
 
 TPriborClass* TPriborLib::Add() {
-    auto& pribor = fItems->emplace_back(std::make_unique<TPriborClass>());
+    return fItems->emplace_back(NewPriborClass()).get();
+}
+
+std::unique_ptr<TPriborClass> TPriborLib::NewPriborClass() {
+    auto pribor = std::make_unique<TPriborClass>();
     pribor->FNewNumberTip = [this] { return NewNumberTip(); };
-    return pribor.get();
+    return pribor;
 }
 
 bool TPriborLib::Del(const TPriborClass* aPriborClass) {

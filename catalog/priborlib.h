@@ -71,6 +71,9 @@ public:
 
     // Appends a new type numbered 0 whose FNewNumberTip asks this catalog.
     TPriborClass* Add();
+    // A new type as Add makes it, not yet in Items: a reader gathers types before they replace
+    // the catalog's.
+    std::unique_ptr<TPriborClass> NewPriborClass();
     // Removes and frees the type, dropping it from the derived lists; false when it is null or not
     // in Items.
     bool Del(const TPriborClass* aPriborClass);

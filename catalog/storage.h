@@ -121,14 +121,18 @@ private:
     bool OpenOld(std::string_view aBytes);
     bool Open2009(std::string_view aBytes);
 
+    // What a read of an XML document gathers. It becomes the catalog's when the read ends, and
+    // also when a bad value ends it, as far as the read got.
+    struct XmlRead;
+    void CommitXmlRead(XmlRead& aRead);
     // Reads a document as the writer makes it in one pass over its text, without a tree; false,
-    // with the catalog and the text untouched, for any other document.
-    bool LoadWrittenXml(std::string& aXml);
-    void LoadXmlDocument(const pugi::xml_document& aDocument);
+    // with nothing read, for any other document.
+    bool LoadWrittenXml(const std::string& aXml, XmlRead& aRead);
+    void LoadXmlDocument(const pugi::xml_document& aDocument, XmlRead& aRead);
     // The catalog's own attributes, then each type and each of its rows, in document order.
-    void LoadXmlPriborLib(const XmlElement& aElement);
-    TPriborClass& LoadXmlPriborClass(const XmlElement& aElement);
-    void LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass);
+    void LoadXmlPriborLib(const XmlElement& aElement, XmlRead& aRead);
+    TPriborClass& LoadXmlPriborClass(const XmlElement& aElement, XmlRead& aRead);
+    static void LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass);
     std::unique_ptr<pugi::xml_document> BuildXmlDocument(const TPriborLib& aPriborLib) const;
     void SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const;
     void SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -249,13 +250,18 @@ private:
 };
 
 // The decimal separator is the point while a document is read and the comma afterwards, whatever
-// it was before and however the read ends.
+// it was before and however the read ends. A read given up for the XML parser leaves it as it was.
 class PointWhileReading {
 public:
-    PointWhileReading() { platform::SetDecimalSeparator('.'); }
-    ~PointWhileReading() { platform::SetDecimalSeparator(','); }
+    PointWhileReading() : fBefore(platform::DecimalSeparator()) { platform::SetDecimalSeparator('.'); }
+    ~PointWhileReading() { platform::SetDecimalSeparator(fGivenUp ? fBefore : ','); }
     PointWhileReading(const PointWhileReading&) = delete;
     PointWhileReading& operator=(const PointWhileReading&) = delete;
+    void GiveUp() { fGivenUp = true; }
+
+private:
+    const char fBefore;
+    bool fGivenUp = false;
 };
 
 // Collects the serialised document.
@@ -339,8 +345,8 @@ class WrittenXmlScanner {
 public:
     struct Unusual {};
 
-    // aDecode: values are unescaped in place; without it the text is only checked and not changed.
-    WrittenXmlScanner(std::string& aXml, bool aDecode) : fText(aXml), fDecode(aDecode) {}
+    // A string's text ends in '\0', which stops every run of the scanner.
+    explicit WrittenXmlScanner(const std::string& aXml) : fText(aXml) {}
 
     // Hands over the PriborLib element, each type element (aType returns what its rows are given)
     // and each row element, in document order.
@@ -368,6 +374,17 @@ public:
         if (fAt != fText.size()) throw Unusual{};
     }
 
+    // Whether the whole text is one the scanner reads.
+    bool Usual() {
+        try {
+            Walk([](const XmlElement&) {}, [](const XmlElement&) -> void* { return nullptr; },
+                 [](const XmlElement&, void*) {});
+        } catch (const Unusual&) {
+            return false;
+        }
+        return true;
+    }
+
 private:
     unsigned char Byte(std::size_t aAt) const { return static_cast<unsigned char>(fText.data()[aAt]); }
 
@@ -381,7 +398,7 @@ private:
     char Peek() const { return fText.data()[fAt]; } // '\0' at the end of the text
 
     void Expect(std::string_view aText) {
-        if (std::string_view(fText).substr(fAt, aText.size()) != aText) throw Unusual{};
+        if (fText.substr(fAt, aText.size()) != aText) throw Unusual{};
         fAt += aText.size();
     }
 
@@ -395,7 +412,7 @@ private:
         if (!kNameStart[Byte(fAt)]) throw Unusual{};
         // The text ends in '\0', which no name holds.
         fAt = Run(kNameChar, fAt + 1);
-        return std::string_view(fText).substr(start, fAt - start);
+        return fText.substr(start, fAt - start);
     }
 
     // An element's start tag into fElement; true when content follows, false for "/>".
@@ -404,6 +421,8 @@ private:
         Expect("<");
         fElement.name = Name();
         fAttributes.clear();
+        fDecoded.clear();
+        fDecodedAt.clear();
         while (Peek() == ' ') {
             ++fAt;
             if (Peek() == '/' || Peek() == '>') break;
@@ -411,6 +430,9 @@ private:
             Expect("=\"");
             fAttributes.push_back({name, Value()});
         }
+        // Decoded values are pointed at once their buffer has stopped growing.
+        for (const auto& [attribute, offset] : fDecodedAt)
+            fAttributes[attribute].value = std::string_view(fDecoded).substr(offset, fAttributes[attribute].value.size());
         fElement.attributes = fAttributes;
         if (Peek() == '>') {
             ++fAt;
@@ -423,37 +445,38 @@ private:
     // True after the end tag of that name; false when something else comes first.
     bool Closing(std::string_view aName) {
         SkipBlanks();
-        if (std::string_view(fText).substr(fAt, 2) != "</") return false;
+        if (fText.substr(fAt, 2) != "</") return false;
         fAt += 2;
         if (Name() != aName) throw Unusual{};
         Expect(">");
         return true;
     }
 
-    // An attribute value up to its closing quote, unescaped in place when decoding.
+    // An attribute value up to its closing quote: a view of the text, or for a value with escapes
+    // its length, the decoded text going to fDecoded.
     std::string_view Value() {
         const std::size_t start = fAt;
-        std::size_t written = start;
-        for (;;) {
+        fAt = Run(kValueStop, fAt, false); // the text ends in '\0', which stops the run
+        if (Peek() == '"') return fText.substr(start, fAt++ - start);
+        const std::size_t offset = fDecoded.size();
+        fDecoded.append(fText.substr(start, fAt - start));
+        while (Peek() == '&') {
+            fDecoded.push_back(Escape());
             const std::size_t plain = fAt;
-            fAt = Run(kValueStop, fAt, false); // the text ends in '\0', which stops the run
-            if (fDecode && written != plain) std::memmove(&fText[written], &fText[plain], fAt - plain);
-            written += fAt - plain;
-            if (Peek() == '"') break;
-            if (Peek() != '&') throw Unusual{};
-            const char decoded = Escape();
-            if (fDecode) fText[written] = decoded;
-            ++written;
+            fAt = Run(kValueStop, fAt, false);
+            fDecoded.append(fText.substr(plain, fAt - plain));
         }
+        if (Peek() != '"') throw Unusual{};
         ++fAt;
-        return std::string_view(fText).substr(start, written - start);
+        fDecodedAt.emplace_back(fAttributes.size(), offset);
+        return fText.substr(start, fDecoded.size() - offset); // its length; Start points it at fDecoded
     }
 
     // The character of an escape: the five named ones and character references below 128.
     char Escape() {
         static constexpr std::pair<std::string_view, char> kNamed[] = {
             {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-        const std::string_view rest = std::string_view(fText).substr(fAt);
+        const std::string_view rest = fText.substr(fAt);
         for (const auto& [text, ch] : kNamed)
             if (rest.starts_with(text)) {
                 fAt += text.size();
@@ -472,14 +495,31 @@ private:
         return static_cast<char>(code);
     }
 
-    std::string& fText;
-    const bool fDecode;
+    const std::string_view fText;
     std::size_t fAt = 0;
     std::vector<XmlAttribute> fAttributes;
+    std::string fDecoded;                                        // values with escapes, decoded
+    std::vector<std::pair<std::size_t, std::size_t>> fDecodedAt; // their attributes and offsets
     XmlElement fElement;
 };
 
 } // namespace
+
+struct TStoragePriborLib::XmlRead {
+    bool started = false; // the PriborLib element was read
+    std::unique_ptr<TPriborClassList> items = std::make_unique<TPriborClassList>();
+    double timeChange = 0;
+    std::optional<std::string> author;
+    std::string komentary;
+};
+
+void TStoragePriborLib::CommitXmlRead(XmlRead& aRead) {
+    if (!aRead.started) return;
+    FData->SetItems(std::move(aRead.items));
+    FData->SetTimeChange(aRead.timeChange);
+    if (aRead.author) FData->SetAuthor(std::move(*aRead.author));
+    FData->SetKomentary(std::move(aRead.komentary));
+}
 
 bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
     std::string xml;
@@ -492,38 +532,47 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
         encoding = pugi::encoding_latin1;
     else if (!declared.empty() && !platform::SameText1251(declared, "UTF-8") && !platform::SameText1251(declared, "utf8"))
         throw EncodingError("кодировка " + Printable(declared) + " не поддерживается");
-    if (declared.empty() && LoadWrittenXml(xml)) return true;
-    pugi::xml_document document;
-    // Parsed in place: the document points into xml, which outlives it.
-    const pugi::xml_parse_result result =
-        document.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, encoding);
-    if (!result)
-        throw CatalogError(std::string("ошибка XML: ") + result.description() + " на смещении " +
-                           std::to_string(result.offset));
-    LoadXmlDocument(document);
-    return true;
-}
-
-bool TStoragePriborLib::LoadWrittenXml(std::string& aXml) {
-    // The first walk only checks the text: nothing is read from a text that the parser would
-    // read otherwise or refuse.
+    XmlRead read;
     try {
-        WrittenXmlScanner(aXml, false)
-            .Walk([](const XmlElement&) {}, [](const XmlElement&) -> TPriborClass* { return nullptr; },
-                  [](const XmlElement&, TPriborClass*) {});
-    } catch (const WrittenXmlScanner::Unusual&) {
-        return false;
+        if (!declared.empty() || !LoadWrittenXml(xml, read)) {
+            pugi::xml_document document;
+            // Parsed in place: the document points into xml, which outlives it.
+            const pugi::xml_parse_result result =
+                document.load_buffer_inplace(xml.data(), xml.size(), pugi::parse_default, encoding);
+            if (!result)
+                throw CatalogError(std::string("ошибка XML: ") + result.description() + " на смещении " +
+                                   std::to_string(result.offset));
+            const PointWhileReading point;
+            LoadXmlDocument(document, read);
+        }
+    } catch (const CatalogError&) {
+        CommitXmlRead(read);
+        throw;
     }
-    const PointWhileReading point;
-    WrittenXmlScanner(aXml, true)
-        .Walk([this](const XmlElement& aElement) { LoadXmlPriborLib(aElement); },
-              [this](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement); },
-              [this](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); });
+    CommitXmlRead(read);
     return true;
 }
 
-void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
-    const PointWhileReading point;
+bool TStoragePriborLib::LoadWrittenXml(const std::string& aXml, XmlRead& aRead) {
+    PointWhileReading point;
+    try {
+        WrittenXmlScanner(aXml).Walk(
+            [this, &aRead](const XmlElement& aElement) { LoadXmlPriborLib(aElement, aRead); },
+            [this, &aRead](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement, aRead); },
+            [](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); });
+        return true;
+    } catch (const WrittenXmlScanner::Unusual&) {
+    } catch (const CatalogError&) {
+        // A bad value is the document's error when the parser reads the same text; further on
+        // the text may be one it reads otherwise or refuses.
+        if (WrittenXmlScanner(aXml).Usual()) throw;
+    }
+    aRead = XmlRead{};
+    point.GiveUp();
+    return false;
+}
+
+void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument, XmlRead& aRead) {
     const pugi::xml_node priborLib = aDocument.document_element().child(kPriborLib);
     if (!priborLib) throw CatalogError(std::string("нет элемента ") + kPriborLib);
     std::vector<XmlAttribute> attributes;
@@ -533,17 +582,17 @@ void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument) {
             attributes.push_back({attribute.name(), attribute.value()});
         return XmlElement{aNode.name(), attributes};
     };
-    LoadXmlPriborLib(element(priborLib));
+    LoadXmlPriborLib(element(priborLib), aRead);
     for (pugi::xml_node item = priborLib.first_child(); item; item = item.next_sibling()) {
         if (item.type() != pugi::node_element) continue;
-        TPriborClass& pribor = LoadXmlPriborClass(element(item));
+        TPriborClass& pribor = LoadXmlPriborClass(element(item), aRead);
         for (pugi::xml_node row = item.first_child(); row; row = row.next_sibling())
             if (row.type() == pugi::node_element) LoadXmlPriborStr(element(row), pribor);
     }
 }
 
-void TStoragePriborLib::LoadXmlPriborLib(const XmlElement& aElement) {
-    FData->SetItems(std::make_unique<TPriborClassList>());
+void TStoragePriborLib::LoadXmlPriborLib(const XmlElement& aElement, XmlRead& aRead) {
+    aRead.started = true;
     // The first attribute of the name, as a document model finds it.
     const auto attribute = [&aElement](std::string_view aName) -> const std::string_view* {
         for (const XmlAttribute& attribute : aElement.attributes)
@@ -554,15 +603,13 @@ void TStoragePriborLib::LoadXmlPriborLib(const XmlElement& aElement) {
         const std::string_view* value = attribute(aName);
         return value ? *value : std::string_view();
     };
-    double timeChange = 0;
-    if (!platform::TryStrToDate(text(kFileDate), text(kDateFormat), timeChange)) timeChange = 0;
-    FData->SetTimeChange(timeChange);
-    if (const std::string_view* author = attribute(kAuthor)) FData->SetAuthor(Utf8ToCp1251(*author));
-    FData->SetKomentary(Utf8ToCp1251(text(kKomentar)));
+    if (!platform::TryStrToDate(text(kFileDate), text(kDateFormat), aRead.timeChange)) aRead.timeChange = 0;
+    if (const std::string_view* author = attribute(kAuthor)) aRead.author = Utf8ToCp1251(*author);
+    aRead.komentary = Utf8ToCp1251(text(kKomentar));
 }
 
-TPriborClass& TStoragePriborLib::LoadXmlPriborClass(const XmlElement& aElement) {
-    TPriborClass& pribor = *FData->Add();
+TPriborClass& TStoragePriborLib::LoadXmlPriborClass(const XmlElement& aElement, XmlRead& aRead) {
+    TPriborClass& pribor = *aRead.items->emplace_back(FData->NewPriborClass());
     AttributeFinder finder(aElement);
     for (const TypeAttribute& attribute : TypeAttributes()) {
         const char* name = attribute.name.c_str();

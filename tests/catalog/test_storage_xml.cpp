@@ -332,27 +332,42 @@ TEST_F(StorageTest, BothXmlReadersReadAlike) {
         {"not a number", Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")")},
         {"unknown escape", Replaced(Document(""), R"(Koment="")", R"(Koment="&nbsp;")")},
         {"line break in a value", Replaced(Document(""), R"(Koment="")", "Koment=\"a\r\nb\"")},
+        {"escapes before a comment", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes), "</PriborLib>",
+                                              "<!-- c --></PriborLib>")},
+        {"not a number before a comment", Replaced(Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")"),
+                                                   "</PriborLib>", "<!-- c --></PriborLib>")},
+        {"not a number before malformed XML",
+         Replaced(Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")"), "</PriborLib>", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto read = [this](const std::string& aXml) {
+        const auto read = [this](const std::string& aMark, const std::string& aXml) {
             platform::SetDecimalSeparator(';');
             auto lib = SampleCatalog();
+            lib->Update();
             std::string error;
             try {
-                LoadBytes(*lib, Deflate(aXml));
+                LoadBytes(*lib, Deflate(aMark + aXml));
             } catch (const CatalogError& e) {
                 error = e.what();
             }
+            // The parser counts its offsets from the mark.
+            constexpr std::string_view kOffset = "на смещении ";
+            if (const std::size_t at = error.find(kOffset); at != std::string::npos) {
+                const std::size_t digits = at + kOffset.size();
+                error.replace(digits, error.find(')', digits) - digits,
+                              std::to_string(std::stoul(error.substr(digits)) - aMark.size()));
+            }
             return std::make_tuple(std::move(lib), error, platform::DecimalSeparator());
         };
-        const auto [onePass, onePassError, onePassSeparator] = read(c.xml);
-        const auto [parsed, parsedError, parsedSeparator] = read("\xEF\xBB\xBF" + c.xml);
+        const auto [onePass, onePassError, onePassSeparator] = read("", c.xml);
+        const auto [parsed, parsedError, parsedSeparator] = read("\xEF\xBB\xBF", c.xml);
         EXPECT_EQ(onePassError, parsedError);
         EXPECT_EQ(onePassSeparator, parsedSeparator);
         EXPECT_EQ(onePass->TimeChange(), parsed->TimeChange());
         EXPECT_EQ(onePass->Author(), parsed->Author());
         EXPECT_EQ(onePass->Komentary(), parsed->Komentary());
+        EXPECT_EQ(onePass->PriborNameList().Entries().size(), parsed->PriborNameList().Entries().size());
         ASSERT_EQ(onePass->Items().size(), parsed->Items().size());
         for (std::size_t i = 0; i < parsed->Items().size(); ++i)
             EXPECT_EQ(Differences(*onePass->Items()[i], *parsed->Items()[i]), "") << "type " << i;
