@@ -1,7 +1,7 @@
 // Device catalog files of generated catalogs of 5,000 types with 20 sizes each and of 100,000
 // types with 10. Open of the compressed XML is measured against reading, inflating and parsing
-// alone, Save against building, serialising, deflating and writing a document of the same
-// attributes alone, with the memory an open catalog holds; the old binary layout is measured on
+// alone, Save against serialising, deflating and writing the parsed document of the same file
+// alone, with the memory an open catalog holds; the old binary layout is measured on
 // its own, and the file write of a save with and without flushing it to the disk.
 #include "catalog/priborlib.h"
 #include "catalog/storage.h"
@@ -87,15 +87,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({5000, 20})->Args({100000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// Appends a copy of an element, its attribute texts and its child elements.
-void CopyElement(const pugi::xml_node& aSource, pugi::xml_node aParent) {
-    pugi::xml_node node = aParent.append_child(aSource.name());
-    for (const auto& attribute : aSource.attributes())
-        node.append_attribute(attribute.name()).set_value(attribute.value());
-    for (const auto& child : aSource.children())
-        CopyElement(child, node);
-}
-
 // Collects the serialised document.
 class StringWriter : public pugi::xml_writer {
 public:
@@ -128,29 +119,24 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Apply(Sizes);
 
-// (c) Building a document of the same attribute texts, serialising, deflating and writing it
-// safely, nothing more.
-void BM_BuildSerialiseDeflateWriteOnly(benchmark::State& state) {
+// (c) Serialising the parsed document of the same file, deflating and writing it safely, nothing
+// more.
+void BM_SerialiseDeflateWriteOnly(benchmark::State& state) {
     std::string text;
     Storage::DecompressStream(platform::ReadWholeFile(Shared(state).libx), text);
-    pugi::xml_document source;
-    source.load_buffer_inplace(text.data(), text.size());
+    pugi::xml_document document;
+    document.load_buffer_inplace(text.data(), text.size());
     const fs::path target = Shared(state).folder / "floor.libx";
     for (auto _ : state) {
         std::string xml;
-        {
-            pugi::xml_document document;
-            document.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-            CopyElement(source.document_element(), document);
-            StringWriter writer(xml);
-            document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        }
+        StringWriter writer(xml);
+        document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
         std::string compressed;
         Storage::ComressStream(xml, compressed, catalog::TCompressionLevel::clFastest);
         platform::WriteFileSafely(target, compressed, platform::Backup::KeepBak);
     }
 }
-BENCHMARK(BM_BuildSerialiseDeflateWriteOnly)->Apply(Sizes);
+BENCHMARK(BM_SerialiseDeflateWriteOnly)->Apply(Sizes);
 
 // (d) Save of the compressed XML, backup included.
 void BM_Save(benchmark::State& state) {

@@ -15,7 +15,6 @@
 
 namespace pugi {
 class xml_document;
-class xml_node;
 } // namespace pugi
 
 namespace catalog {
@@ -133,9 +132,11 @@ private:
     void LoadXmlPriborLib(const XmlElement& aElement, XmlRead& aRead);
     TPriborClass& LoadXmlPriborClass(const XmlElement& aElement, XmlRead& aRead);
     static void LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass);
-    std::unique_ptr<pugi::xml_document> BuildXmlDocument(const TPriborLib& aPriborLib) const;
-    void SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const;
-    void SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const;
+    // The text of the catalog's document; its elements are written straight as text.
+    class XmlText;
+    std::string BuildXmlDocument(const TPriborLib& aPriborLib) const;
+    static void SaveXmlPriborClass(XmlText& aItem, const TPriborClass& aPriborClass);
+    static void SaveXmlPriborStr(XmlText& aItem, const TPriborStr& aPriborStr);
 
     static TPriborClassRec PriborClassToRec(const TPriborClass& aPriborClass);
     static TPriborRecNew PriborStrToRec(const TPriborStr& aPriborStr);

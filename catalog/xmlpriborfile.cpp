@@ -141,10 +141,6 @@ std::string ValueText(const PropertyValue& aValue, PropertyKind aKind, std::stri
     return NumberText(std::get<double>(aValue), aPattern);
 }
 
-void SetAttribute(pugi::xml_node& aNode, const char* aName, const std::string& aText) {
-    aNode.append_attribute(aName).set_value(aText.data(), aText.size());
-}
-
 [[noreturn]] void BadValue(const char* aName, std::string_view aText, const char* aKind) {
     throw CatalogError("значение атрибута " + std::string(aName) + " \"" + std::string(aText) + "\" не " +
                        aKind);
@@ -238,9 +234,11 @@ public:
 
 private:
     bool Found(std::size_t aIndex, std::string_view aName) {
-        // Compared here: names are short, and most of them match.
+        // Compared byte by byte here: names are short, and most of them match.
         const std::string_view name = fElement.attributes[aIndex].name;
-        if (name.size() != aName.size() || !std::equal(name.begin(), name.end(), aName.begin())) return false;
+        if (name.size() != aName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (name[i] != aName[i]) return false;
         fNext = aIndex + 1;
         return true;
     }
@@ -262,18 +260,6 @@ public:
 private:
     const char fBefore;
     bool fGivenUp = false;
-};
-
-// Collects the serialised document.
-class StringWriter : public pugi::xml_writer {
-public:
-    explicit StringWriter(std::string& aTarget) : fTarget(aTarget) {}
-    void write(const void* data, std::size_t size) override {
-        fTarget.append(static_cast<const char*>(data), size);
-    }
-
-private:
-    std::string& fTarget;
 };
 
 // The encoding that a document in an 8-bit encoding names in its declaration
@@ -335,6 +321,13 @@ constexpr ByteClass MakeByteClass(bool aLetters, bool aDigits, std::string_view 
 constexpr ByteClass kNameStart = MakeByteClass(true, false, "");
 constexpr ByteClass kNameChar = MakeByteClass(true, true, "");
 constexpr ByteClass kValueStop = MakeByteClass(false, false, std::string_view("\"&<\t\n\r\0", 7));
+// What the writer escapes in an attribute value: its quote, '&', '<' and the control characters.
+constexpr ByteClass kEscaped = [] {
+    ByteClass table = MakeByteClass(false, false, "\"&<");
+    for (int ch = 0; ch < ' '; ++ch)
+        table[ch] = true;
+    return table;
+}();
 
 // The text of a document as the writer makes it: the declaration without an encoding, a root
 // element without attributes whose first child is PriborLib, types and rows as elements with plain
@@ -645,59 +638,117 @@ void TStoragePriborLib::Save(const std::filesystem::path& aFileName) {
     WriteWithBackup(aFileName, bytes);
 }
 
-std::string TStoragePriborLib::SaveBytes() const {
-    std::string xml;
-    {
-        const auto document = BuildXmlDocument(*FData);
-        StringWriter writer(xml);
-        document->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+// Writes elements as text the way a document serialiser does without indentation: attribute values
+// in double quotes with '&', '<', '"' and control characters escaped, an element without content
+// closed by "/>". A value ends at a NUL byte, which no XML text holds.
+class TStoragePriborLib::XmlText {
+public:
+    explicit XmlText(std::string& aText) : fText(aText) {}
+
+    void Start(std::string_view aName) {
+        fText += '<';
+        fText += aName;
     }
+    void Attribute(std::string_view aName, std::string_view aValue) {
+        ((fText += ' ') += aName) += "=\"";
+        for (std::size_t at = 0; at < aValue.size();) {
+            std::size_t plain = at;
+            while (plain < aValue.size() && !kEscaped[static_cast<unsigned char>(aValue[plain])])
+                ++plain;
+            fText.append(aValue, at, plain - at);
+            if (plain == aValue.size() || aValue[plain] == '\0') break;
+            Escape(aValue[plain]);
+            at = plain + 1;
+        }
+        fText += '"';
+    }
+    // Ends the start tag of an element with content, which End closes.
+    void Content() { fText += '>'; }
+    // Ends the start tag of an element without content.
+    void Empty() { fText += "/>"; }
+    void End(std::string_view aName) { ((fText += "</") += aName) += '>'; }
+
+private:
+    void Escape(char aChar) {
+        switch (aChar) {
+        case '&': fText += "&amp;"; break;
+        case '<': fText += "&lt;"; break;
+        case '"': fText += "&quot;"; break;
+        default: // a control character, as two decimal digits
+            ((fText += "&#") += static_cast<char>('0' + aChar / 10)) += static_cast<char>('0' + aChar % 10);
+            fText += ';';
+        }
+    }
+
+    std::string& fText;
+};
+
+std::string TStoragePriborLib::SaveBytes() const {
     std::string compressed;
-    ComressStream(xml, compressed, TCompressionLevel::clFastest);
+    ComressStream(BuildXmlDocument(*FData), compressed, TCompressionLevel::clFastest);
     return compressed;
 }
 
-std::unique_ptr<pugi::xml_document> TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) const {
-    auto document = std::make_unique<pugi::xml_document>();
-    document->append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
-    pugi::xml_node priborLib = document->append_child(kRoot).append_child(kPriborLib);
-    SetAttribute(priborLib, kDateFormat, platform::ShortDateFormat());
-    SetAttribute(priborLib, kFileDate, platform::DateToStr(platform::Today()));
-    if (std::string author; GetCurrentUserName(author)) SetAttribute(priborLib, kAuthor, author);
-    SetAttribute(priborLib, kKomentar, Cp1251ToUtf8(aPriborLib.Komentary()));
-    for (const auto& pribor : aPriborLib.Items()) {
-        pugi::xml_node item = priborLib.append_child(kItem);
-        SaveXmlPriborClass(item, *pribor);
+std::string TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) const {
+    // Room for a typical type and its rows spares most regrowth of the text.
+    constexpr std::size_t kTypicalType = 1500, kTypicalRow = 160;
+    std::size_t rows = 0;
+    for (const auto& pribor : aPriborLib.Items())
+        rows += pribor->Items().size();
+    std::string text;
+    text.reserve(aPriborLib.Items().size() * kTypicalType + rows * kTypicalRow);
+    text += "<?xml version=\"1.0\"?>";
+    XmlText xml(text);
+    xml.Start(kRoot);
+    xml.Content();
+    xml.Start(kPriborLib);
+    xml.Attribute(kDateFormat, platform::ShortDateFormat());
+    xml.Attribute(kFileDate, platform::DateToStr(platform::Today()));
+    if (std::string author; GetCurrentUserName(author)) xml.Attribute(kAuthor, author);
+    xml.Attribute(kKomentar, Cp1251ToUtf8(aPriborLib.Komentary()));
+    if (aPriborLib.Items().empty()) {
+        xml.Empty();
+    } else {
+        xml.Content();
+        for (const auto& pribor : aPriborLib.Items())
+            SaveXmlPriborClass(xml, *pribor);
+        xml.End(kPriborLib);
     }
-    return document;
+    xml.End(kRoot);
+    return text;
 }
 
-void TStoragePriborLib::SaveXmlPriborClass(pugi::xml_node& aNode, const TPriborClass& aPriborClass) const {
+void TStoragePriborLib::SaveXmlPriborClass(XmlText& aItem, const TPriborClass& aPriborClass) {
     // Triple values are fixed numbers; the other numbers of a type are general ones.
     constexpr std::string_view kTriplePattern = "0.####";
+    aItem.Start(kItem);
     for (const TypeAttribute& attribute : TypeAttributes()) {
-        const char* name = attribute.name.c_str();
         if (attribute.property == nullptr)
-            SetAttribute(aNode, name,
-                         NumberText((aPriborClass.*attribute.triple)().*attribute.field, kTriplePattern));
+            aItem.Attribute(attribute.name,
+                            NumberText((aPriborClass.*attribute.triple)().*attribute.field, kTriplePattern));
         else
-            SetAttribute(aNode, name,
-                         ValueText(attribute.property->get(aPriborClass), attribute.property->kind, {}));
+            aItem.Attribute(attribute.name,
+                            ValueText(attribute.property->get(aPriborClass), attribute.property->kind, {}));
     }
-    for (const auto& row : aPriborClass.Items()) {
-        pugi::xml_node item = aNode.append_child(kItem);
-        SaveXmlPriborStr(item, *row);
+    if (aPriborClass.Items().empty()) {
+        aItem.Empty();
+        return;
     }
+    aItem.Content();
+    for (const auto& row : aPriborClass.Items())
+        SaveXmlPriborStr(aItem, *row);
+    aItem.End(kItem);
 }
 
-void TStoragePriborLib::SaveXmlPriborStr(pugi::xml_node& aNode, const TPriborStr& aPriborStr) const {
+void TStoragePriborLib::SaveXmlPriborStr(XmlText& aItem, const TPriborStr& aPriborStr) {
+    aItem.Start(kItem);
     for (const RowAttribute& attribute : RowAttributes()) {
         PropertyValue value = attribute.property->get(aPriborStr);
         if (attribute.watts && aPriborStr.Tip() == kSectionTip)
             value = std::get<double>(value) * kWattsPerKilowatt;
-        SetAttribute(aNode, attribute.name.c_str(),
-                     ValueText(value, attribute.property->kind, attribute.pattern));
+        aItem.Attribute(attribute.name, ValueText(value, attribute.property->kind, attribute.pattern));
     }
+    aItem.Empty();
 }
 
 } // namespace catalog

@@ -88,6 +88,14 @@ TEST_F(StorageTest, WritesTheDocumentByteForByte) {
     } cases[] = {
         {[] { return TPriborLib::NewInstance(); }, PriborLibStart("") + "/></RAVINDO>"},
         {RoundingCatalog, PriborLibStart("Ком") + ">" + type + "</PriborLib></RAVINDO>"},
+        // Control characters escaped by number, the apostrophe as it is, nothing after a NUL byte.
+        {[] {
+             auto lib = RoundingCatalog();
+             lib->Items()[0]->SetItems(std::make_unique<catalog::TPriborStrList>());
+             lib->SetKomentary(std::string("'\t\x1f\0lost", 9));
+             return lib;
+         },
+         PriborLibStart("'&#09;&#31;") + ">" + type.substr(0, type.find('>')) + "/></PriborLib></RAVINDO>"},
     };
     for (const auto& c : cases) {
         const auto lib = c.make();
