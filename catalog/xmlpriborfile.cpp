@@ -208,6 +208,23 @@ PropertyValue ReadValue(const char* aName, std::string_view aText, PropertyKind 
     return ReadNumber(aName, aText);
 }
 
+// Compared byte by byte here: names are short, and most of them match.
+bool SameName(std::string_view aName, std::string_view aOther) {
+    if (aName.size() != aOther.size()) return false;
+    for (std::size_t i = 0; i < aName.size(); ++i)
+        if (aName[i] != aOther[i]) return false;
+    return true;
+}
+
+// Whether the element holds exactly these attributes in this order, as the writer makes it.
+template <class Attribute> bool InWrittenOrder(const XmlElement& aElement, const std::vector<Attribute>& aAttributes) {
+    return aElement.attributes.size() == aAttributes.size() &&
+           std::equal(aAttributes.begin(), aAttributes.end(), aElement.attributes.begin(),
+                      [](const Attribute& aAttribute, const XmlAttribute& aRead) {
+                          return SameName(aAttribute.name, aRead.name);
+                      });
+}
+
 // Finds attributes by name, looking first after the previous one found: files hold them in the
 // order they are asked for, so each lookup costs one comparison.
 class AttributeFinder {
@@ -234,11 +251,7 @@ public:
 
 private:
     bool Found(std::size_t aIndex, std::string_view aName) {
-        // Compared byte by byte here: names are short, and most of them match.
-        const std::string_view name = fElement.attributes[aIndex].name;
-        if (name.size() != aName.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (name[i] != aName[i]) return false;
+        if (!SameName(fElement.attributes[aIndex].name, aName)) return false;
         fNext = aIndex + 1;
         return true;
     }
@@ -620,10 +633,15 @@ TPriborClass& TStoragePriborLib::LoadXmlPriborClass(const XmlElement& aElement, 
 
 void TStoragePriborLib::LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass) {
     TPriborStr& row = *aPriborClass.Add(false);
+    // A row as the writer makes it is read by place, any other by name: read in another order than
+    // written, the names would cost a search each.
+    const bool written = InWrittenOrder(aElement, RowAttributes());
     AttributeFinder finder(aElement);
-    for (const RowAttribute* attribute : RowAttributesRead())
-        attribute->property->set(row, ReadValue(attribute->name.c_str(), finder.Required(attribute->name),
-                                                attribute->property->kind));
+    for (const RowAttribute* attribute : RowAttributesRead()) {
+        const std::string_view text = written ? aElement.attributes[attribute - RowAttributes().data()].value
+                                              : finder.Required(attribute->name);
+        attribute->property->set(row, ReadValue(attribute->name.c_str(), text, attribute->property->kind));
+    }
     if (row.Tip() == kSectionTip) row.SetKwt(row.Kwt() / kWattsPerKilowatt);
 }
 

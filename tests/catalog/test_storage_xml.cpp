@@ -234,6 +234,16 @@ TEST_F(StorageTest, ReadsAttributesByTheirRules) {
              EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[0]->Kwt(), 0.15);
              EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[1]->Kwt(), 0.15);
          }},
+        {"row attributes in another order",
+         Document("", R"(<Item Enabled="false" Prohodnoi="true" Tip="1" Visota="6" Dlina="5" Name="r" Litr="4" )"
+                      R"(Kwt="300" Mas="2,5" Glub="1"/>)"),
+         [](const TPriborLib& lib) {
+             const TPriborStr& row = *lib.Items()[0]->Items()[0];
+             EXPECT_EQ(std::make_tuple(row.Glub(), row.Mas(), row.Kwt(), row.Litr(), row.Dlina(), row.Visota()),
+                       std::make_tuple(1.0, 2.5, 0.3, 4.0, 5.0, 6.0));
+             EXPECT_EQ(std::make_tuple(row.Name(), row.Tip(), row.Prohodnoi(), row.Enabled()),
+                       std::make_tuple(std::string("r"), 1, true, false));
+         }},
         {"texts to 1251, ? for what it lacks", Replaced(Document(""), R"(NameP="P")", R"(NameP="Ёж中")"),
          [](const TPriborLib& lib) { EXPECT_EQ(lib.Items()[0]->NameP(), Cp("Ёж?")); }},
         {"filedate by df and the regional separator", Document(""),
