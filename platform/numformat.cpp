@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -178,41 +179,99 @@ struct FloatPattern {
 
 using detail::Expansion;
 
-// Whether the shortest digits (at most 15) lie exactly halfway between two steps of `decimals`
-// places and the value is not below them, so that both round up. Scaled by 10^places the digits
-// are a whole number H and the value's product P lies within a factor of two of it: P - H is exact,
-// and so is the rounding error of P, which fma gives; their sum has the sign of value - digits.
-bool HalfwayAndNotBelow(double value, const DecimalDigits& shortest, int decimals) {
-    const int places = decimals + 1;
-    if (shortest.Size() > 15 || shortest.Size() != shortest.Point() + places ||
-        shortest.Digits().back() != '5')
-        return false;
-    std::uint64_t whole = 0;
-    for (char digit : shortest.Digits())
-        whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
-    const double halfway = static_cast<double>(whole);
+// Below it the ulp of a product is at most one half, so that the product's fraction is exact;
+// its whole numbers have at most 16 digits.
+constexpr double kLargestScaled = 0x1p52;
+constexpr int kScaledDigits = 16;
+
+// Whether |value| x 10^places is below kLargestScaled with 10^places exact.
+bool Scalable(double value, int places) {
+    return places >= 0 && places < static_cast<int>(kPowersOfTen.size()) &&
+           std::abs(value) * kPowersOfTen[places] < kLargestScaled;
+}
+
+// "00" to "99", for writing digits two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the last `count` digits of `whole`, leading zeros included, just before `end` and drops
+// them from `whole`; returns where they begin.
+char* PutDigits(std::uint64_t& whole, int count, char* end) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::copy_n(&kDigitPairs[whole % 100 * 2], 2, end);
+        whole /= 100;
+    }
+    if (count == 1) {
+        *--end = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    }
+    return end;
+}
+
+// Fixed notation of a Scalable |value| x 10^places rounded to a whole number, halves away from zero
+// on the exact product, and read with `places` decimals: its trailing zeros dropped while more
+// than `keptDecimals` remain, at least `wholeDigits` (at most kScaledDigits) before the separator.
+std::string ScaledText(double value, int places, int wholeDigits, int keptDecimals) {
+    // The product P is the exact one rounded by at most half an ulp, and its fraction F is a
+    // multiple of the ulp, as one half is: unless F is one half, the exact product lies on the same
+    // side of the half as P. On a half the sign of the rounding error decides, which fma gives.
     const double magnitude = std::abs(value);
     const double product = magnitude * kPowersOfTen[places];
-    return (product - halfway) + std::fma(magnitude, kPowersOfTen[places], -product) >= 0;
+    auto whole = static_cast<std::uint64_t>(product);
+    const double fraction = product - static_cast<double>(whole);
+    if (fraction > 0.5 || (fraction == 0.5 && std::fma(magnitude, kPowersOfTen[places], -product) >= 0)) ++whole;
+
+    const bool minus = std::signbit(value) && whole != 0;
+    // Other whole numbers have at most 15 trailing zeros, dropped in four divisions by constants.
+    if (whole == 0) places = keptDecimals;
+    const auto dropZeros = [&](std::uint64_t power, int zeros) {
+        if (places - zeros >= keptDecimals && whole % power == 0) {
+            whole /= power;
+            places -= zeros;
+        }
+    };
+    dropZeros(100000000, 8);
+    dropZeros(10000, 4);
+    dropZeros(100, 2);
+    dropZeros(10, 1);
+
+    // Written back to front: decimals, separator, whole digits, padding, sign.
+    std::array<char, 1 + kScaledDigits + 1 + kPowersOfTen.size()> buffer;
+    char* const end = buffer.data() + buffer.size();
+    char* begin = PutDigits(whole, places, end);
+    if (places > 0) *--begin = DecimalSeparator();
+    const char* const point = begin;
+    while (whole >= 10)
+        begin = PutDigits(whole, 2, begin);
+    if (whole != 0) begin = PutDigits(whole, 1, begin);
+    while (point - begin < wholeDigits)
+        *--begin = '0';
+    if (minus) *--begin = '-';
+    return {begin, end};
 }
 
-// The digits FormatFloat rounds to `decimals` places. Below 1e9 the exact value lies within half
-// an ulp (< 6e-8) of the shortest digits, under a tenth of a step of six decimals: unless the first
-// digit rounded off is 4 or 5, no half step lies between them and both round alike. Digits exactly
-// halfway are compared with the value itself.
-DecimalDigits FixedDigits(double value, int decimals, Expansion expansion) {
-    if (expansion == Expansion::Shortcut && std::abs(value) < 1e9 && decimals <= 6) {
-        DecimalDigits shortest = DecimalDigits::Shortest(value);
-        const char roundedOff = shortest.DigitAt(shortest.Point() + decimals);
-        if ((roundedOff != '4' && roundedOff != '5') || HalfwayAndNotBelow(value, shortest, decimals))
-            return shortest;
-    }
-    return DecimalDigits::Exact(value);
+// The places, 1 to 19, that leave |value| 15 whole digits, for values from 1e-5 up to 1e14, whose
+// FloatToStr texts never take the exponent form; -1 for others. 2^b <= |value| < 2^(b+1) puts the
+// value in [10^e, 2 x 10^(e+1)), e = floor(b log10 2), which b * 78913 >> 18 is for the exponent
+// of every double: 14 - e places leave 15 or 16 whole digits, one place fewer 15.
+int FifteenDigitPlaces(double value) {
+    const int binaryExponent = static_cast<int>((std::bit_cast<std::uint64_t>(value) >> 52) & 0x7ff) - 1023;
+    int places = 14 - (binaryExponent * 78913 >> 18);
+    if (places < 0 || places >= static_cast<int>(kPowersOfTen.size())) return -1;
+    if (std::abs(value) * kPowersOfTen[places] >= 1e15) --places;
+    return places >= 1 && places <= 19 ? places : -1;
 }
 
-// The digits FloatToStr rounds to 15 significant ones. A normal value lies within 2^-53 of itself
-// of its shortest digits, under half a step (5e-16 of it) of 15 digits: at most 15 of them need no
-// rounding, and the exact value rounds to them.
+// The digits FloatToStr rounds to 15 significant ones, where it does not scale them. A normal value
+// lies within 2^-53 of itself of its shortest digits, under half a step (5e-16 of it) of 15 digits:
+// at most 15 of them need no rounding, and the exact value rounds to them.
 DecimalDigits GeneralDigits(double value, Expansion expansion) {
     if (expansion == Expansion::Shortcut && (value == 0 || std::isnormal(value))) {
         DecimalDigits shortest = DecimalDigits::Shortest(value);
@@ -274,7 +333,9 @@ void SetDateSeparator(char separator) {
 std::string detail::FormatFloat(std::string_view pattern, double value, Expansion expansion) {
     const FloatPattern format(pattern);
     if (!std::isfinite(value)) return NonFiniteText(value);
-    DecimalDigits digits = FixedDigits(value, format.decimals, expansion);
+    if (expansion == Expansion::Shortcut && format.wholeDigits <= kScaledDigits && Scalable(value, format.decimals))
+        return ScaledText(value, format.decimals, format.wholeDigits, format.requiredDecimals);
+    DecimalDigits digits = DecimalDigits::Exact(value);
     digits.RoundTo(digits.Point() + format.decimals);
     const int decimals = std::clamp(digits.Size() - digits.Point(), format.requiredDecimals, format.decimals);
     return digits.Fixed(format.wholeDigits, decimals, DecimalSeparator());
@@ -282,6 +343,8 @@ std::string detail::FormatFloat(std::string_view pattern, double value, Expansio
 
 std::string detail::FloatToStr(double value, Expansion expansion) {
     if (!std::isfinite(value)) return NonFiniteText(value);
+    if (expansion == Expansion::Shortcut)
+        if (const int places = FifteenDigitPlaces(value); places >= 0) return ScaledText(value, places, 1, 0);
     DecimalDigits digits = GeneralDigits(value, expansion);
     digits.RoundTo(15);
     if (digits.IsZero()) return "0";

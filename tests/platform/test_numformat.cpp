@@ -84,6 +84,8 @@ TEST_F(NumFormatTest, FormatFloatRoundsHalvesAwayFromZeroOnTheExactValue) {
         {"0", 0.0, "0"},
         {"0", -0.0, "0"},
         {"0", 1e20, "100000000000000000000"},
+        {"0", 4503599627370495.5, "4503599627370496"}, // 2^52 - 1/2
+        {"0.0", -0.0, "0,0"},
         {"0", 4.9406564584124654e-324, "0"},
         {"0.0#", 3.0, "3,0"},
         {"0.0#", 3.456, "3,46"},
@@ -132,14 +134,35 @@ std::vector<double> ValuesToRound() {
         anySign(static_cast<double>(random() % (std::uint64_t{1} << 33)) / 8);
     }
     // The doubles nearest to halfway points of 0 to 7 decimals, and their neighbours.
+    const auto withNeighbours = [&](double value) {
+        for (double near : {value, std::nextafter(value, 0.0), std::nextafter(value, kInf)})
+            anySign(near);
+    };
     for (int decimals = 0; decimals <= 7; ++decimals) {
         const double twoSteps = 2 * std::pow(10.0, decimals);
-        for (int i = 0; i < 1500; ++i) {
-            const double half = (2 * static_cast<double>(random() % 1000000000) + 1) / twoSteps;
-            for (double value : {half, std::nextafter(half, 0.0), std::nextafter(half, kInf)})
-                anySign(value);
-        }
+        for (int i = 0; i < 1500; ++i)
+            withNeighbours((2 * static_cast<double>(random() % 1000000000) + 1) / twoSteps);
     }
+    // Halfway points of 15 significant digits, and their neighbours, from 1e-6 to 1e16.
+    for (int i = 0; i < 5000; ++i) {
+        const double digits = static_cast<double>(100000000000000 + random() % 900000000000000) + 0.5;
+        withNeighbours(digits / std::pow(10.0, static_cast<int>(random() % 21) - 1));
+    }
+    // Where scaling by a power of ten stops: whole numbers about 2^52 and 2^53 and, for every
+    // pattern's decimals, values whose scaled form lies there; powers of ten from 1e-25 to 1e25.
+    for (double edge : {0x1p52, 0x1p53}) {
+        for (int decimals = 0; decimals <= 7; ++decimals)
+            for (int k = -20; k <= 20; ++k)
+                withNeighbours((edge + k / 2.0) / std::pow(10.0, decimals));
+    }
+    for (int power = -25; power <= 25; ++power)
+        withNeighbours(std::pow(10.0, power));
+    // Sums as a catalog holds them, whose shortest texts have 16 or 17 digits.
+    for (int r = 0; r < 1000; ++r) {
+        anySign(1.5 + r * 0.1);
+        anySign(0.25 + r * 0.137);
+    }
+    values.insert(values.end(), {0.0, -0.0});
     return values;
 }
 
@@ -153,7 +176,12 @@ std::string RoundTrip(double value) {
 
 TEST_F(NumFormatTest, TheShortcutWritesWhatTheExactExpansionWrites) {
     using detail::Expansion;
-    const char* patterns[] = {"0", "0.#", "0.##", "0.000", "0.####", "00.0#", "0.000000", "0.0000000"};
+    // The catalog's patterns, required decimals and whole digits, up to the 22 decimals of the
+    // largest exact power of ten and beyond it.
+    const char* patterns[] = {"0",        "0.#",       "0.##",      "0.###",     "0.####",
+                              "0.000",    "00.0#",     "0.000000",  "0.0000000", "0000000000000000.0#",
+                              "0.######################", "0.#######################"};
+    const std::vector<double> values = ValuesToRound();
     std::vector<std::string> differences;
     const auto compare = [&](std::string_view what, double value, const std::string& shortcut,
                              const std::string& exact) {
@@ -161,12 +189,15 @@ TEST_F(NumFormatTest, TheShortcutWritesWhatTheExactExpansionWrites) {
             differences.push_back(std::string(what) + " " + RoundTrip(value) + ": " + shortcut + " / " +
                                   exact);
     };
-    for (double value : ValuesToRound()) {
-        for (const char* pattern : patterns)
-            compare(pattern, value, detail::FormatFloat(pattern, value, Expansion::Shortcut),
-                    detail::FormatFloat(pattern, value, Expansion::Exact));
-        compare("general", value, detail::FloatToStr(value, Expansion::Shortcut),
-                detail::FloatToStr(value, Expansion::Exact));
+    for (const char separator : {',', '.'}) {
+        SetDecimalSeparator(separator);
+        for (double value : values) {
+            for (const char* pattern : patterns)
+                compare(pattern, value, detail::FormatFloat(pattern, value, Expansion::Shortcut),
+                        detail::FormatFloat(pattern, value, Expansion::Exact));
+            compare("general", value, detail::FloatToStr(value, Expansion::Shortcut),
+                    detail::FloatToStr(value, Expansion::Exact));
+        }
     }
     EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences);
 }
@@ -188,6 +219,8 @@ TEST_F(NumFormatTest, FloatToStrWritesFifteenSignificantDigits) {
         {2.0 / 3, "0,666666666666667"},
         {100.0, "100"},
         {123456789012345.0, "123456789012345"},
+        {123456789012344.5, "123456789012345"}, // a half, not rounded to even
+        {1.6000000000000001, "1,6"},
         {999999999999999.9, "1E15"}, // rounds up into sixteen whole digits
         {1e15, "1E15"},
         {1234567890123456.0, "1,23456789012346E15"},
