@@ -1,5 +1,5 @@
 // FormatFloat and FloatToStr with the source of their digits made explicit, so that tests can hold
-// the shortcut through the shortest digits against the exact expansion it stands in for.
+// the shortcuts against the exact expansion they stand in for.
 #pragma once
 
 #include <string>
@@ -8,7 +8,8 @@
 namespace platform::detail {
 
 enum class Expansion {
-    Shortcut, // the shortest round-trip digits wherever they round as the exact value does
+    Shortcut, // the value scaled to a whole number, or its shortest round-trip digits, wherever
+              // they round as the exact value does
     Exact,    // always the exact decimal value of the double
 };
 
