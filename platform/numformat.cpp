@@ -229,7 +229,8 @@ std::string ScaledText(double value, int places, int wholeDigits, int keptDecima
     if (fraction > 0.5 || (fraction == 0.5 && std::fma(magnitude, kPowersOfTen[places], -product) >= 0)) ++whole;
 
     const bool minus = std::signbit(value) && whole != 0;
-    // Other whole numbers have at most 15 trailing zeros, dropped in four divisions by constants.
+    // Zero keeps just the kept decimals; any other whole number, below 10^16, has at most 15
+    // trailing zeros, dropped in four divisions by constants.
     if (whole == 0) places = keptDecimals;
     const auto dropZeros = [&](std::uint64_t power, int zeros) {
         if (places - zeros >= keptDecimals && whole % power == 0) {

@@ -133,12 +133,12 @@ std::vector<double> ValuesToRound() {
         anySign(static_cast<double>(random() % 1000000000000) / 1000);
         anySign(static_cast<double>(random() % (std::uint64_t{1} << 33)) / 8);
     }
-    // The doubles nearest to halfway points of 0 to 7 decimals, and their neighbours.
+    // The doubles nearest to halfway points of 0 to 7, 15 and 22 decimals, and their neighbours.
     const auto withNeighbours = [&](double value) {
         for (double near : {value, std::nextafter(value, 0.0), std::nextafter(value, kInf)})
             anySign(near);
     };
-    for (int decimals = 0; decimals <= 7; ++decimals) {
+    for (int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 15, 22}) {
         const double twoSteps = 2 * std::pow(10.0, decimals);
         for (int i = 0; i < 1500; ++i)
             withNeighbours((2 * static_cast<double>(random() % 1000000000) + 1) / twoSteps);
