@@ -1,8 +1,8 @@
 // Device catalog files of generated catalogs of 5,000 types with 20 sizes each and of 100,000
 // types with 10. Open of the compressed XML is measured against reading, inflating and parsing
 // alone, Save against serialising, deflating and writing the parsed document of the same file
-// alone, with the memory an open catalog holds; the old binary layout is measured on
-// its own, and the file write of a save with and without flushing it to the disk.
+// alone, with the memory an open catalog holds; the old binary layout is measured on its own, and
+// the file write of a save with and without flushing it to the disk.
 #include "catalog/priborlib.h"
 #include "catalog/storage.h"
 #include "platform/cp1251.h"
@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,7 +85,7 @@ Files& Shared(const benchmark::State& state) {
 
 // The two sizes measured: 5,000 types of 20 rows and 100,000 types of 10 rows.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({5000, 20})->Args({100000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Args({5000, 20})->Args({100000, 10})->Unit(benchmark::kMillisecond);
 }
 
 // Collects the serialised document.
@@ -97,54 +98,67 @@ private:
     std::string& fText;
 };
 
-// (a) Reading the file, inflating it and parsing the document, nothing more.
-void BM_ReadInflateParseOnly(benchmark::State& state) {
-    const fs::path& libx = Shared(state).libx;
-    for (auto _ : state) {
-        const std::string bytes = platform::ReadWholeFile(libx);
-        std::string xml;
-        Storage::DecompressStream(bytes, xml);
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(document.load_buffer_inplace(xml.data(), xml.size()));
-    }
+// The floor of Open: reading the file, inflating it and parsing the document, nothing more.
+void ReadInflateParse(const fs::path& aLibx) {
+    const std::string bytes = platform::ReadWholeFile(aLibx);
+    std::string xml;
+    Storage::DecompressStream(bytes, xml);
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_buffer_inplace(xml.data(), xml.size()));
 }
-BENCHMARK(BM_ReadInflateParseOnly)->Apply(Sizes);
 
-// (b) Open of the compressed XML, Update included.
+// The floor of Save: serialising a document of the same file, deflating and writing it safely.
+void SerialiseDeflateWrite(const pugi::xml_document& aDocument, const fs::path& aTarget) {
+    std::string xml;
+    StringWriter writer(xml);
+    aDocument.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string compressed;
+    Storage::ComressStream(xml, compressed, catalog::TCompressionLevel::clFastest);
+    platform::WriteFileSafely(aTarget, compressed, platform::Backup::KeepBak);
+}
+
+// Times an operation against its floor, the two taken in turn on every iteration, so that both meet
+// the same machine and heap: the reported time is the operation's, floor_ms the floor's, and
+// to_floor their ratio.
+template <class Floor, class Operation>
+void AgainstFloor(benchmark::State& state, Floor aFloor, Operation aOperation) {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration aTime) { return std::chrono::duration<double>(aTime).count(); };
+    double floor = 0, operation = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        aFloor();
+        const auto middle = Clock::now();
+        aOperation();
+        const auto end = Clock::now();
+        floor += seconds(middle - start);
+        operation += seconds(end - middle);
+        state.SetIterationTime(seconds(end - middle));
+    }
+    state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    state.counters["to_floor"] = operation / floor;
+}
+
+// (a) Open of the compressed XML, Update included, against reading, inflating and parsing alone.
 void BM_Open(benchmark::State& state) {
     const fs::path& libx = Shared(state).libx;
     const auto lib = TPriborLib::NewInstance();
-    for (auto _ : state)
-        lib->Open(libx);
+    AgainstFloor(state, [&libx] { ReadInflateParse(libx); }, [&] { lib->Open(libx); });
 }
-BENCHMARK(BM_Open)->Apply(Sizes);
+BENCHMARK(BM_Open)->Apply(Sizes)->UseManualTime();
 
-// (c) Serialising the parsed document of the same file, deflating and writing it safely, nothing
-// more.
-void BM_SerialiseDeflateWriteOnly(benchmark::State& state) {
-    std::string text;
-    Storage::DecompressStream(platform::ReadWholeFile(Shared(state).libx), text);
-    pugi::xml_document document;
-    document.load_buffer_inplace(text.data(), text.size());
-    const fs::path target = Shared(state).folder / "floor.libx";
-    for (auto _ : state) {
-        std::string xml;
-        StringWriter writer(xml);
-        document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        std::string compressed;
-        Storage::ComressStream(xml, compressed, catalog::TCompressionLevel::clFastest);
-        platform::WriteFileSafely(target, compressed, platform::Backup::KeepBak);
-    }
-}
-BENCHMARK(BM_SerialiseDeflateWriteOnly)->Apply(Sizes);
-
-// (d) Save of the compressed XML, backup included.
+// (b) Save of the compressed XML, backup included, against serialising the parsed document of the
+// same file, deflating and writing it alone.
 void BM_Save(benchmark::State& state) {
     Files& files = Shared(state);
-    for (auto _ : state)
-        files.catalog->Save(files.libx);
+    std::string text;
+    Storage::DecompressStream(platform::ReadWholeFile(files.libx), text);
+    pugi::xml_document document;
+    document.load_buffer_inplace(text.data(), text.size());
+    const fs::path floor = files.folder / "floor.libx";
+    AgainstFloor(state, [&] { SerialiseDeflateWrite(document, floor); }, [&files] { files.catalog->Save(files.libx); });
 }
-BENCHMARK(BM_Save)->Apply(Sizes);
+BENCHMARK(BM_Save)->Apply(Sizes)->UseManualTime();
 
 // Bytes the heap holds, as the allocator counts them.
 double HeapBytes() {
@@ -161,7 +175,7 @@ double PeakResidentBytes(bool aReset) {
     return 0;
 }
 
-// (e) Memory of an open catalog: the heap it holds per type (rows apart) and per row, its whole
+// (c) Memory of an open catalog: the heap it holds per type (rows apart) and per row, its whole
 // heap against the size of its XML text, and the resident peak of Open beyond the memory before.
 void BM_OpenMemory(benchmark::State& state) {
     Files& files = Shared(state);
@@ -185,9 +199,9 @@ void BM_OpenMemory(benchmark::State& state) {
         state.counters["open_peak_to_xml"] = peak / static_cast<double>(xml.size());
     }
 }
-BENCHMARK(BM_OpenMemory)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_OpenMemory)->Apply(Sizes)->UseRealTime()->Iterations(1);
 
-// (f) The file write of Save alone: temporary file flushed to the disk, backup, rename, folder
+// (d) The file write of Save alone: temporary file flushed to the disk, backup, rename, folder
 // flushed.
 void BM_WriteFileSafely(benchmark::State& state) {
     const std::string bytes = platform::ReadWholeFile(Shared(state).libx);
@@ -198,7 +212,7 @@ void BM_WriteFileSafely(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFileSafely)->Args({5000, 20})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// (g) The same steps without flushing to the disk: (f) less (g) is what durable saves cost.
+// (e) The same steps without flushing to the disk: (d) less (e) is what durable saves cost.
 void BM_WriteWithoutFlush(benchmark::State& state) {
     const std::string bytes = platform::ReadWholeFile(Shared(state).libx);
     const fs::path folder = Shared(state).folder;

@@ -149,11 +149,10 @@ std::string ValueText(const PropertyValue& aValue, PropertyKind aKind, std::stri
 // A number with the comma or the point as decimal separator (the point is in force while reading).
 double ReadNumber(const char* aName, std::string_view aText) {
     double value = 0;
-    // Most numbers are read where they stand; only a text with a comma needs a copy.
-    if (aText.find(',') == std::string_view::npos && platform::TryStrToFloat(aText, value)) return value;
+    // Read where it stands, with the separator it holds.
+    if (platform::TryStrToFloat(aText, value, aText.find(',') == std::string_view::npos ? '.' : ',')) return value;
     std::string withPoint(aText);
     std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-    if (platform::TryStrToFloat(withPoint, value)) return value;
     // What the writer makes of values out of the ordinary must read back: NaN, infinities, and
     // the extremes of the double range, which 15 digits round to just beyond it.
     const char* end = withPoint.data() + withPoint.size();

@@ -368,9 +368,12 @@ std::string FloatToStr(double value) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value) {
+    return TryStrToFloat(text, value, DecimalSeparator());
+}
+
+bool TryStrToFloat(std::string_view text, double& value, char separator) {
     // Checked by the strict grammar while the digits are gathered as a whole number and a power of
     // ten; the whole number stops growing once beyond 2^53.
-    const char separator = DecimalSeparator();
     constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
     std::uint64_t whole = 0;
     long long power = 0;

@@ -42,6 +42,8 @@ std::string FloatToStr(double value);
 // surrounding blanks are not allowed. Returns false for anything else, also for values beyond the
 // range of a double.
 bool TryStrToFloat(std::string_view text, double& value);
+// The same with the separator given.
+bool TryStrToFloat(std::string_view text, double& value, char separator);
 // The same, raising ConvertError naming the text.
 double StrToFloat(std::string_view text);
 
