@@ -149,8 +149,7 @@ std::string ValueText(const PropertyValue& aValue, PropertyKind aKind, std::stri
 // A number with the comma or the point as decimal separator (the point is in force while reading).
 double ReadNumber(const char* aName, std::string_view aText) {
     double value = 0;
-    // Read where it stands, with the separator it holds.
-    if (platform::TryStrToFloat(aText, value, aText.find(',') == std::string_view::npos ? '.' : ',')) return value;
+    if (platform::TryStrToFloat(aText, value, ",.")) return value;
     std::string withPoint(aText);
     std::replace(withPoint.begin(), withPoint.end(), ',', '.');
     // What the writer makes of values out of the ordinary must read back: NaN, infinities, and

@@ -368,10 +368,11 @@ std::string FloatToStr(double value) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value) {
-    return TryStrToFloat(text, value, DecimalSeparator());
+    const char separator = DecimalSeparator();
+    return TryStrToFloat(text, value, std::string_view(&separator, 1));
 }
 
-bool TryStrToFloat(std::string_view text, double& value, char separator) {
+bool TryStrToFloat(std::string_view text, double& value, std::string_view separators) {
     // Checked by the strict grammar while the digits are gathered as a whole number and a power of
     // ten; the whole number stops growing once beyond 2^53.
     constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
@@ -396,7 +397,7 @@ bool TryStrToFloat(std::string_view text, double& value, char separator) {
     };
     const bool negative = takeSign();
     std::size_t mantissaDigits = takeDigits(addToWhole);
-    if (i < text.size() && text[i] == separator) {
+    if (i < text.size() && std::find(separators.begin(), separators.end(), text[i]) != separators.end()) {
         separatorAt = i++;
         mantissaDigits += takeDigits([&](int digit) {
             addToWhole(digit);

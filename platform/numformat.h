@@ -42,8 +42,8 @@ std::string FloatToStr(double value);
 // surrounding blanks are not allowed. Returns false for anything else, also for values beyond the
 // range of a double.
 bool TryStrToFloat(std::string_view text, double& value);
-// The same with the separator given.
-bool TryStrToFloat(std::string_view text, double& value, char separator);
+// The same with any one of the given characters as the separator.
+bool TryStrToFloat(std::string_view text, double& value, std::string_view separators);
 // The same, raising ConvertError naming the text.
 double StrToFloat(std::string_view text);
 
