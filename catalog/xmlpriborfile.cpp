@@ -15,9 +15,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -355,16 +358,27 @@ public:
     // Hands over the PriborLib element, each type element (aType returns what its rows are given)
     // and each row element, in document order.
     template <class PriborLib, class Type, class Row> void Walk(PriborLib aPriborLib, Type aType, Row aRow) {
+        Head(aPriborLib);
+        Types(aType, aRow);
+    }
+
+    // The declaration, the root and the start tag of PriborLib, which goes to aPriborLib.
+    template <class PriborLib> void Head(PriborLib aPriborLib) {
         Expect("<?xml version=\"1.0\"?>");
         SkipBlanks();
         Expect("<");
-        const std::string_view root = Name();
+        fRoot = Name();
         Expect(">");
         SkipBlanks();
-        bool open = Start();
+        fTypesFollow = Start();
         if (fElement.name != kPriborLib) throw Unusual{};
         aPriborLib(fElement);
-        while (open && !Closing(kPriborLib)) {
+    }
+
+    // The types from here on with their rows, and the end of the document; or, given a part's
+    // end, the types up to it, which must lie just after a type's end tag.
+    template <class Type, class Row> void Types(Type aType, Row aRow, std::size_t aPartEnd = std::string::npos) {
+        while (fTypesFollow && fAt < aPartEnd && !Closing(kPriborLib)) {
             const bool typeOpen = Start();
             const std::string_view typeName = fElement.name;
             auto* type = aType(fElement);
@@ -373,9 +387,29 @@ public:
                 aRow(fElement, type);
             }
         }
-        if (!Closing(root)) throw Unusual{};
+        if (aPartEnd != std::string::npos) {
+            if (fAt != aPartEnd) throw Unusual{};
+            return;
+        }
+        if (!Closing(fRoot)) throw Unusual{};
         SkipBlanks();
         if (fAt != fText.size()) throw Unusual{};
+    }
+
+    // Goes on from aAt, just after a type's end tag, as though the types before it had been read.
+    void SkipTo(std::size_t aAt) { fAt = aAt; }
+
+    // Where a long text can be read in two parts: just after the end tag of a type about halfway,
+    // where another type begins; npos where there is no such place. A text the scanner reads has
+    // '<' only in its tags, and of its elements only types, PriborLib and the root have end tags.
+    static std::size_t Middle(const std::string& aXml) {
+        std::size_t end = aXml.find("</", aXml.size() / 2);
+        if (end != std::string::npos) end = aXml.find('>', end);
+        if (end == std::string::npos) return std::string::npos;
+        const std::size_t next = aXml.find_first_not_of(" \t\r\n", end + 1);
+        if (next == std::string::npos || aXml[next] != '<' || !kNameStart[static_cast<unsigned char>(aXml[next + 1])])
+            return std::string::npos;
+        return end + 1;
     }
 
     // Whether the whole text is one the scanner reads.
@@ -501,6 +535,8 @@ private:
 
     const std::string_view fText;
     std::size_t fAt = 0;
+    std::string_view fRoot;
+    bool fTypesFollow = false; // PriborLib has content
     std::vector<XmlAttribute> fAttributes;
     std::string fDecoded;                                        // values with escapes, decoded
     std::vector<std::pair<std::size_t, std::size_t>> fDecodedAt; // their attributes and offsets
@@ -558,12 +594,39 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
 }
 
 bool TStoragePriborLib::LoadWrittenXml(const std::string& aXml, XmlRead& aRead) {
+    // A text this long is read in two parts at once, the types of the second after the first's.
+    constexpr std::size_t kLongText = 1 << 20;
     PointWhileReading point;
+    const auto typesInto = [this](XmlRead& aInto) {
+        return [this, &aInto](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement, aInto); };
+    };
+    const auto row = [](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); };
     try {
-        WrittenXmlScanner(aXml).Walk(
-            [this, &aRead](const XmlElement& aElement) { LoadXmlPriborLib(aElement, aRead); },
-            [this, &aRead](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement, aRead); },
-            [](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); });
+        WrittenXmlScanner first(aXml);
+        first.Head([this, &aRead](const XmlElement& aElement) { LoadXmlPriborLib(aElement, aRead); });
+        const std::size_t middle = aXml.size() < kLongText ? std::string::npos : WrittenXmlScanner::Middle(aXml);
+        if (middle == std::string::npos) {
+            first.Types(typesInto(aRead), row);
+            return true;
+        }
+        XmlRead second;
+        std::exception_ptr secondError;
+        {
+            const std::jthread other([&] {
+                try {
+                    WrittenXmlScanner rest(aXml);
+                    rest.Head([](const XmlElement&) {});
+                    rest.SkipTo(middle);
+                    rest.Types(typesInto(second), row);
+                } catch (...) {
+                    secondError = std::current_exception();
+                }
+            });
+            first.Types(typesInto(aRead), row, middle);
+        }
+        // The first part read whole: the second's types follow, as far as it got.
+        std::move(second.items->begin(), second.items->end(), std::back_inserter(*aRead.items));
+        if (secondError) std::rethrow_exception(secondError);
         return true;
     } catch (const WrittenXmlScanner::Unusual&) {
     } catch (const CatalogError&) {

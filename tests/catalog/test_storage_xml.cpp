@@ -329,7 +329,43 @@ TEST_F(StorageTest, AnEncodingThatCannotBeDecodedIsAnErrorNamingIt) {
 // Documents as the writer makes them are read in one pass over their text, others by the document
 // parser. Given the same text after a byte-order mark, which only the parser takes, both agree on
 // every value, on the error and on what the catalog holds after it.
-TEST_F(StorageTest, BothXmlReadersReadAlike) {
+class XmlReadersTest : public StorageTest {
+protected:
+    void ExpectReadAlike(const std::string& aXml) {
+        const auto read = [this](const std::string& aMark, const std::string& aText) {
+            platform::SetDecimalSeparator(';');
+            auto lib = SampleCatalog();
+            lib->Update();
+            std::string error;
+            try {
+                LoadBytes(*lib, Deflate(aMark + aText));
+            } catch (const CatalogError& e) {
+                error = e.what();
+            }
+            // The parser counts its offsets from the mark.
+            constexpr std::string_view kOffset = "на смещении ";
+            if (const std::size_t at = error.find(kOffset); at != std::string::npos) {
+                const std::size_t digits = at + kOffset.size();
+                error.replace(digits, error.find(')', digits) - digits,
+                              std::to_string(std::stoul(error.substr(digits)) - aMark.size()));
+            }
+            return std::make_tuple(std::move(lib), error, platform::DecimalSeparator());
+        };
+        const auto [onePass, onePassError, onePassSeparator] = read("", aXml);
+        const auto [parsed, parsedError, parsedSeparator] = read("\xEF\xBB\xBF", aXml);
+        EXPECT_EQ(onePassError, parsedError);
+        EXPECT_EQ(onePassSeparator, parsedSeparator);
+        EXPECT_EQ(onePass->TimeChange(), parsed->TimeChange());
+        EXPECT_EQ(onePass->Author(), parsed->Author());
+        EXPECT_EQ(onePass->Komentary(), parsed->Komentary());
+        EXPECT_EQ(onePass->PriborNameList().Entries().size(), parsed->PriborNameList().Entries().size());
+        ASSERT_EQ(onePass->Items().size(), parsed->Items().size());
+        for (std::size_t i = 0; i < parsed->Items().size(); ++i)
+            EXPECT_EQ(Differences(*onePass->Items()[i], *parsed->Items()[i]), "") << "type " << i;
+    }
+};
+
+TEST_F(XmlReadersTest, ShortTextsReadAlike) {
     const std::string rows = Row("2", "1,5", R"(Prohodnoi="true" Enabled="false")") +
                              Row("1", "150", R"(Prohodnoi="0" Enabled="TRUE")");
     const std::string escapes = R"(Koment="a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;&#10;&#x9;f")";
@@ -359,36 +395,43 @@ TEST_F(StorageTest, BothXmlReadersReadAlike) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto read = [this](const std::string& aMark, const std::string& aXml) {
-            platform::SetDecimalSeparator(';');
-            auto lib = SampleCatalog();
-            lib->Update();
-            std::string error;
-            try {
-                LoadBytes(*lib, Deflate(aMark + aXml));
-            } catch (const CatalogError& e) {
-                error = e.what();
-            }
-            // The parser counts its offsets from the mark.
-            constexpr std::string_view kOffset = "на смещении ";
-            if (const std::size_t at = error.find(kOffset); at != std::string::npos) {
-                const std::size_t digits = at + kOffset.size();
-                error.replace(digits, error.find(')', digits) - digits,
-                              std::to_string(std::stoul(error.substr(digits)) - aMark.size()));
-            }
-            return std::make_tuple(std::move(lib), error, platform::DecimalSeparator());
-        };
-        const auto [onePass, onePassError, onePassSeparator] = read("", c.xml);
-        const auto [parsed, parsedError, parsedSeparator] = read("\xEF\xBB\xBF", c.xml);
-        EXPECT_EQ(onePassError, parsedError);
-        EXPECT_EQ(onePassSeparator, parsedSeparator);
-        EXPECT_EQ(onePass->TimeChange(), parsed->TimeChange());
-        EXPECT_EQ(onePass->Author(), parsed->Author());
-        EXPECT_EQ(onePass->Komentary(), parsed->Komentary());
-        EXPECT_EQ(onePass->PriborNameList().Entries().size(), parsed->PriborNameList().Entries().size());
-        ASSERT_EQ(onePass->Items().size(), parsed->Items().size());
-        for (std::size_t i = 0; i < parsed->Items().size(); ++i)
-            EXPECT_EQ(Differences(*onePass->Items()[i], *parsed->Items()[i]), "") << "type " << i;
+        ExpectReadAlike(c.xml);
+    }
+}
+
+// A long text is read in two parts at once. Wherever a bad value or a text for the parser lies, in
+// either part or in both, the reading agrees with the parser's.
+TEST_F(XmlReadersTest, LongTextsReadAlike) {
+    const auto lib = TPriborLib::NewInstance();
+    for (int t = 0; t < 2000; ++t) {
+        TPriborClass& pribor = *lib->Add();
+        pribor.Setname("t" + std::to_string(t));
+        pribor.SetTip(t + 2);
+        pribor.SetA(t * 0.25);
+        for (int r = 0; r < 2; ++r)
+            pribor.Add(false)->SetKwt(t + r * 0.5);
+    }
+    const std::string xml = Inflate(catalog::TStoragePriborLib(*lib).SaveBytes());
+    ASSERT_GT(xml.size(), std::size_t{1} << 20) << "long enough for two parts";
+    const auto type = [](int aNumber) { return "<Item Name=\"t" + std::to_string(aNumber) + '"'; };
+    const auto badTip = [](const std::string& aXml, int aNumber) {
+        return Replaced(aXml, "Tip=\"" + std::to_string(aNumber + 2) + '"', "Tip=\"x\"");
+    };
+    const struct {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"as written", xml},
+        {"not a number in the first part", badTip(xml, 100)},
+        {"not a number in the second part", badTip(xml, 1900)},
+        {"not a number in both", badTip(badTip(xml, 1900), 100)},
+        {"a comment in the first part", Replaced(xml, type(100), "<!-- c -->" + type(100))},
+        {"a comment in the second part", Replaced(xml, type(1900), "<!-- c -->" + type(1900))},
+        {"not a number in the first part, malformed in the second", Replaced(badTip(xml, 100), "</PriborLib>", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectReadAlike(c.xml);
     }
 }
 
