@@ -13,10 +13,14 @@
 #include <malloc.h>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -160,10 +164,19 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Apply(Sizes)->UseManualTime();
 
-// Bytes the heap holds, as the allocator counts them.
+// Bytes the heap holds for C++ objects, counted by the operators new and delete below while counting
+// is on: Open reads a long text on two threads, each allocating from an arena of its own, and the
+// allocator's own statistics cover only the first arena.
+std::atomic<bool> gCounting{false};
+std::atomic<std::int64_t> gHeldBytes{0};
+
 double HeapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
+    return static_cast<double>(gHeldBytes.load());
+}
+
+// A block's size as the heap spends it: what it can hold and the allocator's word before it.
+std::int64_t HeldSize(void* aBlock) {
+    return static_cast<std::int64_t>(malloc_usable_size(aBlock) + sizeof(std::size_t));
 }
 
 // The resident high-water mark of the process, in bytes, after it was reset to the present.
@@ -184,6 +197,7 @@ void BM_OpenMemory(benchmark::State& state) {
     const double types = static_cast<double>(state.range(0)), rows = types * static_cast<double>(state.range(1));
     for (auto _ : state) {
         malloc_trim(0);
+        gCounting = true;
         const double before = HeapBytes();
         const double residentBefore = PeakResidentBytes(true);
         auto lib = TPriborLib::NewInstance();
@@ -197,6 +211,7 @@ void BM_OpenMemory(benchmark::State& state) {
         state.counters["bytes_per_row"] = (whole - withoutRows) / rows;
         state.counters["catalog_to_xml"] = whole / static_cast<double>(xml.size());
         state.counters["open_peak_to_xml"] = peak / static_cast<double>(xml.size());
+        gCounting = false;
     }
 }
 BENCHMARK(BM_OpenMemory)->Apply(Sizes)->UseRealTime()->Iterations(1);
@@ -243,6 +258,22 @@ void BM_SaveOld(benchmark::State& state) {
 BENCHMARK(BM_SaveOld)->Args({5000, 20})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void* operator new(std::size_t aSize) {
+    void* block = std::malloc(aSize == 0 ? 1 : aSize);
+    if (block == nullptr) throw std::bad_alloc();
+    if (gCounting.load(std::memory_order_relaxed)) gHeldBytes += HeldSize(block);
+    return block;
+}
+
+void operator delete(void* aBlock) noexcept {
+    if (aBlock != nullptr && gCounting.load(std::memory_order_relaxed)) gHeldBytes -= HeldSize(aBlock);
+    std::free(aBlock);
+}
+
+void operator delete(void* aBlock, std::size_t) noexcept {
+    operator delete(aBlock);
+}
 
 int main(int argc, char** argv) {
     // On a virtual machine a page fault costs more than the parsing it interrupts: freed memory
