@@ -543,6 +543,24 @@ private:
     XmlElement fElement;
 };
 
+// Texts from this long on are read and written in two parts at once.
+constexpr std::size_t kLongText = 1 << 20;
+
+// Runs aSecond on a thread of its own while aFirst runs on this one, and hands back what aSecond
+// raised; what aFirst raises goes on once aSecond has ended.
+template <class First, class Second> std::exception_ptr AtOnce(First aFirst, Second aSecond) {
+    std::exception_ptr raised;
+    const std::jthread other([&aSecond, &raised] {
+        try {
+            aSecond();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    aFirst();
+    return raised;
+}
+
 } // namespace
 
 struct TStoragePriborLib::XmlRead {
@@ -594,8 +612,6 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
 }
 
 bool TStoragePriborLib::LoadWrittenXml(const std::string& aXml, XmlRead& aRead) {
-    // A text this long is read in two parts at once, the types of the second after the first's.
-    constexpr std::size_t kLongText = 1 << 20;
     PointWhileReading point;
     const auto typesInto = [this](XmlRead& aInto) {
         return [this, &aInto](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement, aInto); };
@@ -610,20 +626,13 @@ bool TStoragePriborLib::LoadWrittenXml(const std::string& aXml, XmlRead& aRead) 
             return true;
         }
         XmlRead second;
-        std::exception_ptr secondError;
-        {
-            const std::jthread other([&] {
-                try {
-                    WrittenXmlScanner rest(aXml);
-                    rest.Head([](const XmlElement&) {});
-                    rest.SkipTo(middle);
-                    rest.Types(typesInto(second), row);
-                } catch (...) {
-                    secondError = std::current_exception();
-                }
-            });
-            first.Types(typesInto(aRead), row, middle);
-        }
+        const std::exception_ptr secondError = AtOnce([&] { first.Types(typesInto(aRead), row, middle); },
+                                                      [&] {
+                                                          WrittenXmlScanner rest(aXml);
+                                                          rest.Head([](const XmlElement&) {});
+                                                          rest.SkipTo(middle);
+                                                          rest.Types(typesInto(second), row);
+                                                      });
         // The first part read whole: the second's types follow, as far as it got.
         std::move(second.items->begin(), second.items->end(), std::back_inserter(*aRead.items));
         if (secondError) std::rethrow_exception(secondError);
@@ -774,8 +783,9 @@ std::string TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) co
     std::size_t rows = 0;
     for (const auto& pribor : aPriborLib.Items())
         rows += pribor->Items().size();
+    const std::size_t expected = aPriborLib.Items().size() * kTypicalType + rows * kTypicalRow;
     std::string text;
-    text.reserve(aPriborLib.Items().size() * kTypicalType + rows * kTypicalRow);
+    text.reserve(expected);
     text += "<?xml version=\"1.0\"?>";
     XmlText xml(text);
     xml.Start(kRoot);
@@ -785,12 +795,30 @@ std::string TStoragePriborLib::BuildXmlDocument(const TPriborLib& aPriborLib) co
     xml.Attribute(kFileDate, platform::DateToStr(platform::Today()));
     if (std::string author; GetCurrentUserName(author)) xml.Attribute(kAuthor, author);
     xml.Attribute(kKomentar, Cp1251ToUtf8(aPriborLib.Komentary()));
-    if (aPriborLib.Items().empty()) {
+    const TPriborClassList& items = aPriborLib.Items();
+    if (items.empty()) {
         xml.Empty();
     } else {
         xml.Content();
-        for (const auto& pribor : aPriborLib.Items())
-            SaveXmlPriborClass(xml, *pribor);
+        const auto types = [&items](XmlText& aXml, std::size_t aFirst, std::size_t aEnd) {
+            for (std::size_t i = aFirst; i < aEnd; ++i)
+                SaveXmlPriborClass(aXml, *items[i]);
+        };
+        if (expected < kLongText) {
+            types(xml, 0, items.size());
+        } else {
+            // The second half of the types goes to a text of its own, appended when both are done.
+            const std::size_t middle = items.size() / 2;
+            std::string rest;
+            XmlText restXml(rest);
+            if (const std::exception_ptr error = AtOnce([&] { types(xml, 0, middle); },
+                                                        [&] {
+                                                            rest.reserve(expected / 2);
+                                                            types(restXml, middle, items.size());
+                                                        }))
+                std::rethrow_exception(error);
+            text += rest;
+        }
         xml.End(kPriborLib);
     }
     xml.End(kRoot);

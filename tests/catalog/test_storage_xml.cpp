@@ -399,10 +399,9 @@ TEST_F(XmlReadersTest, ShortTextsReadAlike) {
     }
 }
 
-// A long text is read in two parts at once. Wherever a bad value or a text for the parser lies, in
-// either part or in both, the reading agrees with the parser's.
-TEST_F(XmlReadersTest, LongTextsReadAlike) {
-    const auto lib = TPriborLib::NewInstance();
+// A catalog whose text is long enough to be read and written in two parts at once.
+std::unique_ptr<TPriborLib> LongCatalog() {
+    auto lib = TPriborLib::NewInstance();
     for (int t = 0; t < 2000; ++t) {
         TPriborClass& pribor = *lib->Add();
         pribor.Setname("t" + std::to_string(t));
@@ -411,7 +410,23 @@ TEST_F(XmlReadersTest, LongTextsReadAlike) {
         for (int r = 0; r < 2; ++r)
             pribor.Add(false)->SetKwt(t + r * 0.5);
     }
-    const std::string xml = Inflate(catalog::TStoragePriborLib(*lib).SaveBytes());
+    return lib;
+}
+
+TEST_F(StorageTest, LongCatalogsComeBackWhole) {
+    const auto saved = LongCatalog();
+    saved->Save(File("Pribor.libx"));
+    const auto read = TPriborLib::NewInstance();
+    read->Open(File("Pribor.libx"));
+    ASSERT_EQ(read->Items().size(), saved->Items().size());
+    for (std::size_t i = 0; i < saved->Items().size(); ++i)
+        EXPECT_EQ(Differences(*read->Items()[i], *saved->Items()[i]), "") << "type " << i;
+}
+
+// Wherever a bad value or a text for the parser lies in a long text, in either part or in both, the
+// reading agrees with the parser's.
+TEST_F(XmlReadersTest, LongTextsReadAlike) {
+    const std::string xml = Inflate(catalog::TStoragePriborLib(*LongCatalog()).SaveBytes());
     ASSERT_GT(xml.size(), std::size_t{1} << 20) << "long enough for two parts";
     const auto type = [](int aNumber) { return "<Item Name=\"t" + std::to_string(aNumber) + '"'; };
     const auto badTip = [](const std::string& aXml, int aNumber) {
