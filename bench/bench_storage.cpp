@@ -96,7 +96,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 class StringWriter : public pugi::xml_writer {
 public:
     explicit StringWriter(std::string& aText) : fText(aText) {}
-    void write(const void* data, std::size_t size) override { fText.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+        fText.append(static_cast<const char*>(data), size);
+    }
 
 private:
     std::string& fText;
@@ -147,7 +149,8 @@ void AgainstFloor(benchmark::State& state, Floor aFloor, Operation aOperation) {
 void BM_Open(benchmark::State& state) {
     const fs::path& libx = Shared(state).libx;
     const auto lib = TPriborLib::NewInstance();
-    AgainstFloor(state, [&libx] { ReadInflateParse(libx); }, [&] { lib->Open(libx); });
+    AgainstFloor(
+        state, [&libx] { ReadInflateParse(libx); }, [&] { lib->Open(libx); });
 }
 BENCHMARK(BM_Open)->Apply(Sizes)->UseManualTime();
 
@@ -160,7 +163,9 @@ void BM_Save(benchmark::State& state) {
     pugi::xml_document document;
     document.load_buffer_inplace(text.data(), text.size());
     const fs::path floor = files.folder / "floor.libx";
-    AgainstFloor(state, [&] { SerialiseDeflateWrite(document, floor); }, [&files] { files.catalog->Save(files.libx); });
+    AgainstFloor(
+        state, [&] { SerialiseDeflateWrite(document, floor); },
+        [&files] { files.catalog->Save(files.libx); });
 }
 BENCHMARK(BM_Save)->Apply(Sizes)->UseManualTime();
 
@@ -194,7 +199,8 @@ void BM_OpenMemory(benchmark::State& state) {
     Files& files = Shared(state);
     std::string xml;
     Storage::DecompressStream(platform::ReadWholeFile(files.libx), xml);
-    const double types = static_cast<double>(state.range(0)), rows = types * static_cast<double>(state.range(1));
+    const double types = static_cast<double>(state.range(0)),
+                 rows = types * static_cast<double>(state.range(1));
     for (auto _ : state) {
         malloc_trim(0);
         gCounting = true;
@@ -231,7 +237,8 @@ BENCHMARK(BM_WriteFileSafely)->Args({5000, 20})->Unit(benchmark::kMillisecond)->
 void BM_WriteWithoutFlush(benchmark::State& state) {
     const std::string bytes = platform::ReadWholeFile(Shared(state).libx);
     const fs::path folder = Shared(state).folder;
-    const fs::path target = folder / "write.libx", tmp = folder / "write.tmp", bak = folder / "write.libx.bak";
+    const fs::path target = folder / "write.libx", tmp = folder / "write.tmp",
+                   bak = folder / "write.libx.bak";
     for (auto _ : state) {
         std::ofstream(tmp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::error_code ignored;

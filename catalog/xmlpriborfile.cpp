@@ -218,7 +218,8 @@ bool SameName(std::string_view aName, std::string_view aOther) {
 }
 
 // Whether the element holds exactly these attributes in this order, as the writer makes it.
-template <class Attribute> bool InWrittenOrder(const XmlElement& aElement, const std::vector<Attribute>& aAttributes) {
+template <class Attribute>
+bool InWrittenOrder(const XmlElement& aElement, const std::vector<Attribute>& aAttributes) {
     return aElement.attributes.size() == aAttributes.size() &&
            std::equal(aAttributes.begin(), aAttributes.end(), aElement.attributes.begin(),
                       [](const Attribute& aAttribute, const XmlAttribute& aRead) {
@@ -246,7 +247,8 @@ public:
     std::string_view Required(std::string_view aName) {
         const std::string_view* text = Find(aName);
         if (text == nullptr)
-            throw CatalogError("у элемента " + std::string(fElement.name) + " нет атрибута " + std::string(aName));
+            throw CatalogError("у элемента " + std::string(fElement.name) + " нет атрибута " +
+                               std::string(aName));
         return *text;
     }
 
@@ -296,7 +298,8 @@ std::string_view DeclaredEncoding(std::string_view aXml) {
     if (!declaration.starts_with('=')) return declaration; // named in its error as it stands
     declaration.remove_prefix(1);
     skipBlanks();
-    if (declaration.empty() || (declaration.front() != '"' && declaration.front() != '\'')) return declaration;
+    if (declaration.empty() || (declaration.front() != '"' && declaration.front() != '\''))
+        return declaration;
     const char quote = declaration.front();
     declaration.remove_prefix(1);
     return declaration.substr(0, declaration.find(quote));
@@ -377,7 +380,8 @@ public:
 
     // The types from here on with their rows, and the end of the document; or, given a part's
     // end, the types up to it, which must lie just after a type's end tag.
-    template <class Type, class Row> void Types(Type aType, Row aRow, std::size_t aPartEnd = std::string::npos) {
+    template <class Type, class Row>
+    void Types(Type aType, Row aRow, std::size_t aPartEnd = std::string::npos) {
         while (fTypesFollow && fAt < aPartEnd && !Closing(kPriborLib)) {
             const bool typeOpen = Start();
             const std::string_view typeName = fElement.name;
@@ -407,7 +411,8 @@ public:
         if (end != std::string::npos) end = aXml.find('>', end);
         if (end == std::string::npos) return std::string::npos;
         const std::size_t next = aXml.find_first_not_of(" \t\r\n", end + 1);
-        if (next == std::string::npos || aXml[next] != '<' || !kNameStart[static_cast<unsigned char>(aXml[next + 1])])
+        if (next == std::string::npos || aXml[next] != '<' ||
+            !kNameStart[static_cast<unsigned char>(aXml[next + 1])])
             return std::string::npos;
         return end + 1;
     }
@@ -470,7 +475,8 @@ private:
         }
         // Decoded values are pointed at once their buffer has stopped growing.
         for (const auto& [attribute, offset] : fDecodedAt)
-            fAttributes[attribute].value = std::string_view(fDecoded).substr(offset, fAttributes[attribute].value.size());
+            fAttributes[attribute].value =
+                std::string_view(fDecoded).substr(offset, fAttributes[attribute].value.size());
         fElement.attributes = fAttributes;
         if (Peek() == '>') {
             ++fAt;
@@ -526,8 +532,8 @@ private:
         unsigned code = 0;
         const char* end = rest.data() + rest.size();
         const auto [stop, error] = std::from_chars(rest.data() + digits, end, code, hex ? 16 : 10);
-        if (error != std::errc{} || stop == rest.data() + digits || stop == end || *stop != ';' || code == 0 ||
-            code >= 0x80)
+        if (error != std::errc{} || stop == rest.data() + digits || stop == end || *stop != ';' ||
+            code == 0 || code >= 0x80)
             throw Unusual{};
         fAt += static_cast<std::size_t>(stop - rest.data()) + 1;
         return static_cast<char>(code);
@@ -588,7 +594,8 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
         xml = Cp1251ToUtf8(xml);
     else if (platform::SameText1251(declared, "ISO-8859-1") || platform::SameText1251(declared, "latin1"))
         encoding = pugi::encoding_latin1;
-    else if (!declared.empty() && !platform::SameText1251(declared, "UTF-8") && !platform::SameText1251(declared, "utf8"))
+    else if (!declared.empty() && !platform::SameText1251(declared, "UTF-8") &&
+             !platform::SameText1251(declared, "utf8"))
         throw EncodingError("кодировка " + Printable(declared) + " не поддерживается");
     XmlRead read;
     try {
@@ -616,11 +623,14 @@ bool TStoragePriborLib::LoadWrittenXml(const std::string& aXml, XmlRead& aRead) 
     const auto typesInto = [this](XmlRead& aInto) {
         return [this, &aInto](const XmlElement& aElement) { return &LoadXmlPriborClass(aElement, aInto); };
     };
-    const auto row = [](const XmlElement& aElement, TPriborClass* aPribor) { LoadXmlPriborStr(aElement, *aPribor); };
+    const auto row = [](const XmlElement& aElement, TPriborClass* aPribor) {
+        LoadXmlPriborStr(aElement, *aPribor);
+    };
     try {
         WrittenXmlScanner first(aXml);
         first.Head([this, &aRead](const XmlElement& aElement) { LoadXmlPriborLib(aElement, aRead); });
-        const std::size_t middle = aXml.size() < kLongText ? std::string::npos : WrittenXmlScanner::Middle(aXml);
+        const std::size_t middle =
+            aXml.size() < kLongText ? std::string::npos : WrittenXmlScanner::Middle(aXml);
         if (middle == std::string::npos) {
             first.Types(typesInto(aRead), row);
             return true;
@@ -654,7 +664,8 @@ void TStoragePriborLib::LoadXmlDocument(const pugi::xml_document& aDocument, Xml
     std::vector<XmlAttribute> attributes;
     const auto element = [&attributes](const pugi::xml_node& aNode) {
         attributes.clear();
-        for (pugi::xml_attribute attribute = aNode.first_attribute(); attribute; attribute = attribute.next_attribute())
+        for (pugi::xml_attribute attribute = aNode.first_attribute(); attribute;
+             attribute = attribute.next_attribute())
             attributes.push_back({attribute.name(), attribute.value()});
         return XmlElement{aNode.name(), attributes};
     };
@@ -759,9 +770,15 @@ public:
 private:
     void Escape(char aChar) {
         switch (aChar) {
-        case '&': fText += "&amp;"; break;
-        case '<': fText += "&lt;"; break;
-        case '"': fText += "&quot;"; break;
+        case '&':
+            fText += "&amp;";
+            break;
+        case '<':
+            fText += "&lt;";
+            break;
+        case '"':
+            fText += "&quot;";
+            break;
         default: // a control character, as two decimal digits
             ((fText += "&#") += static_cast<char>('0' + aChar / 10)) += static_cast<char>('0' + aChar % 10);
             fText += ';';

@@ -226,7 +226,8 @@ std::string ScaledText(double value, int places, int wholeDigits, int keptDecima
     const double product = magnitude * kPowersOfTen[places];
     auto whole = static_cast<std::uint64_t>(product);
     const double fraction = product - static_cast<double>(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && std::fma(magnitude, kPowersOfTen[places], -product) >= 0)) ++whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fma(magnitude, kPowersOfTen[places], -product) >= 0))
+        ++whole;
 
     const bool minus = std::signbit(value) && whole != 0;
     // Zero keeps just the kept decimals; any other whole number, below 10^16, has at most 15
@@ -334,7 +335,8 @@ void SetDateSeparator(char separator) {
 std::string detail::FormatFloat(std::string_view pattern, double value, Expansion expansion) {
     const FloatPattern format(pattern);
     if (!std::isfinite(value)) return NonFiniteText(value);
-    if (expansion == Expansion::Shortcut && format.wholeDigits <= kScaledDigits && Scalable(value, format.decimals))
+    if (expansion == Expansion::Shortcut && format.wholeDigits <= kScaledDigits &&
+        Scalable(value, format.decimals))
         return ScaledText(value, format.decimals, format.wholeDigits, format.requiredDecimals);
     DecimalDigits digits = DecimalDigits::Exact(value);
     digits.RoundTo(digits.Point() + format.decimals);

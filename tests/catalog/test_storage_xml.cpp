@@ -235,12 +235,14 @@ TEST_F(StorageTest, ReadsAttributesByTheirRules) {
              EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[1]->Kwt(), 0.15);
          }},
         {"row attributes in another order",
-         Document("", R"(<Item Enabled="false" Prohodnoi="true" Tip="1" Visota="6" Dlina="5" Name="r" Litr="4" )"
-                      R"(Kwt="300" Mas="2,5" Glub="1"/>)"),
+         Document("",
+                  R"(<Item Enabled="false" Prohodnoi="true" Tip="1" Visota="6" Dlina="5" Name="r" Litr="4" )"
+                  R"(Kwt="300" Mas="2,5" Glub="1"/>)"),
          [](const TPriborLib& lib) {
              const TPriborStr& row = *lib.Items()[0]->Items()[0];
-             EXPECT_EQ(std::make_tuple(row.Glub(), row.Mas(), row.Kwt(), row.Litr(), row.Dlina(), row.Visota()),
-                       std::make_tuple(1.0, 2.5, 0.3, 4.0, 5.0, 6.0));
+             EXPECT_EQ(
+                 std::make_tuple(row.Glub(), row.Mas(), row.Kwt(), row.Litr(), row.Dlina(), row.Visota()),
+                 std::make_tuple(1.0, 2.5, 0.3, 4.0, 5.0, 6.0));
              EXPECT_EQ(std::make_tuple(row.Name(), row.Tip(), row.Prohodnoi(), row.Enabled()),
                        std::make_tuple(std::string("r"), 1, true, false));
          }},
@@ -276,7 +278,8 @@ TEST_F(StorageTest, ReadsAttributesByTheirRules) {
 
 // The document with its declaration naming an encoding.
 std::string Declaring(const std::string& aDocument, const std::string& aEncoding) {
-    return Replaced(aDocument, R"(<?xml version="1.0"?>)", R"(<?xml version="1.0" encoding=)" + aEncoding + "?>");
+    return Replaced(aDocument, R"(<?xml version="1.0"?>)",
+                    R"(<?xml version="1.0" encoding=)" + aEncoding + "?>");
 }
 
 // UTF-16 little-endian text with its byte-order mark, from text that 1251 holds.
@@ -320,7 +323,8 @@ TEST_F(StorageTest, AnEncodingThatCannotBeDecodedIsAnErrorNamingIt) {
         LoadBytes(*lib, Deflate(Declaring(Document(""), R"("KOI8-R")")));
         ADD_FAILURE() << "no error";
     } catch (const CatalogError& error) {
-        EXPECT_STREQ(error.what(), "Не удалось прочитать файл: test.lib (кодировка KOI8-R не поддерживается)");
+        EXPECT_STREQ(error.what(),
+                     "Не удалось прочитать файл: test.lib (кодировка KOI8-R не поддерживается)");
     }
     EXPECT_EQ(lib->Items().size(), 2u) << "the catalog as before";
     EXPECT_EQ(platform::DecimalSeparator(), ';');
@@ -373,11 +377,12 @@ TEST_F(XmlReadersTest, ShortTextsReadAlike) {
         const char* what;
         std::string xml;
     } cases[] = {
-        {"types with rows and optional attributes", Document(R"(SekcPribor="true" DateCreate="40000,5")", rows)},
-        {"escapes and Cyrillic", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes), R"(NameP="P")",
-                                          R"(NameP="Панель «2»")")},
-        {"whitespace between tags", Replaced(Replaced(Document("", rows), "<PriborLib", "\n <PriborLib"), "/>",
-                                             "/>\r\n\t")},
+        {"types with rows and optional attributes",
+         Document(R"(SekcPribor="true" DateCreate="40000,5")", rows)},
+        {"escapes and Cyrillic", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes),
+                                          R"(NameP="P")", R"(NameP="Панель «2»")")},
+        {"whitespace between tags",
+         Replaced(Replaced(Document("", rows), "<PriborLib", "\n <PriborLib"), "/>", "/>\r\n\t")},
         {"attributes in another order and repeated",
          Replaced(Document(R"(Tip="9" Name="again")"), R"(Name="n" Tip="7")", R"(Tip="7" Name="n")")},
         {"empty catalog", R"(<?xml version="1.0"?><RAVINDO><PriborLib author="a"/></RAVINDO>)"},
@@ -386,8 +391,8 @@ TEST_F(XmlReadersTest, ShortTextsReadAlike) {
         {"not a number", Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")")},
         {"unknown escape", Replaced(Document(""), R"(Koment="")", R"(Koment="&nbsp;")")},
         {"line break in a value", Replaced(Document(""), R"(Koment="")", "Koment=\"a\r\nb\"")},
-        {"escapes before a comment", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes), "</PriborLib>",
-                                              "<!-- c --></PriborLib>")},
+        {"escapes before a comment", Replaced(Replaced(Document("", rows), R"(Koment="")", escapes),
+                                              "</PriborLib>", "<!-- c --></PriborLib>")},
         {"not a number before a comment", Replaced(Replaced(Document("", rows), R"(DTm="70")", R"(DTm="7O")"),
                                                    "</PriborLib>", "<!-- c --></PriborLib>")},
         {"not a number before malformed XML",
@@ -442,7 +447,8 @@ TEST_F(XmlReadersTest, LongTextsReadAlike) {
         {"not a number in both", badTip(badTip(xml, 1900), 100)},
         {"a comment in the first part", Replaced(xml, type(100), "<!-- c -->" + type(100))},
         {"a comment in the second part", Replaced(xml, type(1900), "<!-- c -->" + type(1900))},
-        {"not a number in the first part, malformed in the second", Replaced(badTip(xml, 100), "</PriborLib>", "")},
+        {"not a number in the first part, malformed in the second",
+         Replaced(badTip(xml, 100), "</PriborLib>", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

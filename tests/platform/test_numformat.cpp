@@ -178,9 +178,18 @@ TEST_F(NumFormatTest, TheShortcutWritesWhatTheExactExpansionWrites) {
     using detail::Expansion;
     // The catalog's patterns, required decimals and whole digits, up to the 22 decimals of the
     // largest exact power of ten and beyond it.
-    const char* patterns[] = {"0",        "0.#",       "0.##",      "0.###",     "0.####",
-                              "0.000",    "00.0#",     "0.000000",  "0.0000000", "0000000000000000.0#",
-                              "0.######################", "0.#######################"};
+    const char* patterns[] = {"0",
+                              "0.#",
+                              "0.##",
+                              "0.###",
+                              "0.####",
+                              "0.000",
+                              "00.0#",
+                              "0.000000",
+                              "0.0000000",
+                              "0000000000000000.0#",
+                              "0.######################",
+                              "0.#######################"};
     const std::vector<double> values = ValuesToRound();
     std::vector<std::string> differences;
     const auto compare = [&](std::string_view what, double value, const std::string& shortcut,
