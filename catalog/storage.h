@@ -124,15 +124,16 @@ private:
     // also when a bad value ends it, as far as the read got.
     struct XmlRead;
     void CommitXmlRead(XmlRead& aRead);
-    // Reads a document as the writer makes it in one pass over its text, without a tree; false,
-    // with nothing read, for any other document.
+    // Reads a document as the writer makes it in one pass over its text, without a tree, a long
+    // text in two parts at once; false, with nothing read, for any other document.
     bool LoadWrittenXml(const std::string& aXml, XmlRead& aRead);
     void LoadXmlDocument(const pugi::xml_document& aDocument, XmlRead& aRead);
     // The catalog's own attributes, then each type and each of its rows, in document order.
     void LoadXmlPriborLib(const XmlElement& aElement, XmlRead& aRead);
     TPriborClass& LoadXmlPriborClass(const XmlElement& aElement, XmlRead& aRead);
     static void LoadXmlPriborStr(const XmlElement& aElement, TPriborClass& aPriborClass);
-    // The text of the catalog's document; its elements are written straight as text.
+    // The text of the catalog's document, its elements written straight as text, the types of a
+    // long one in two halves at once.
     class XmlText;
     std::string BuildXmlDocument(const TPriborLib& aPriborLib) const;
     static void SaveXmlPriborClass(XmlText& aItem, const TPriborClass& aPriborClass);
