@@ -556,7 +556,7 @@ constexpr std::size_t kLongText = 1 << 20;
 // raised; what aFirst raises goes on once aSecond has ended.
 template <class First, class Second> std::exception_ptr AtOnce(First aFirst, Second aSecond) {
     std::exception_ptr raised;
-    const std::jthread other([&aSecond, &raised] {
+    std::jthread other([&aSecond, &raised] {
         try {
             aSecond();
         } catch (...) {
@@ -564,6 +564,9 @@ template <class First, class Second> std::exception_ptr AtOnce(First aFirst, Sec
         }
     });
     aFirst();
+    // Joined before the result is read: returning `raised` may copy it, and the other thread may
+    // still be writing it.
+    other.join();
     return raised;
 }
 
