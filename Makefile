@@ -25,7 +25,7 @@ test: build
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target catalib catalib_host first_catalog
 	$(BUILD)/data/firstcatalog install $(BUILD)/data
-	$(BUILD)/host/catalib_host $(BUILD)/editor/gui/libcatalib.so
+	$(BUILD)/host/catalib_host $(BUILD)/editor/catalib/libcatalib.so
 
 # A whole update run against a loopback server holding the first catalogs, in a registry and
 # documents folder of its own.

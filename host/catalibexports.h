@@ -2,7 +2,7 @@
 // program does.
 #pragma once
 
-#include "editor/gui/ipriborlib.h"
+#include "editor/catalib/ipriborlib.h"
 
 #include <dlfcn.h>
 

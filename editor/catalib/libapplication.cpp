@@ -1,4 +1,4 @@
-#include "editor/gui/libapplication.h"
+#include "editor/catalib/libapplication.h"
 
 #include "editor/gui/qtdialogs.h"
 #include "editor/gui/translations.h"

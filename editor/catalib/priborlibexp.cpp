@@ -1,7 +1,7 @@
-#include "editor/gui/priborlibexp.h"
+#include "editor/catalib/priborlibexp.h"
 
+#include "editor/catalib/libapplication.h"
 #include "editor/gui/frmpriborlibedit.h"
-#include "editor/gui/libapplication.h"
 #include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"

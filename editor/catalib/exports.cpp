@@ -1,6 +1,6 @@
 // The eight functions the host resolves by name; the only symbols the library shows. Failures
 // pass to the host as C++ exceptions, as they come.
-#include "editor/gui/priborlibexp.h"
+#include "editor/catalib/priborlibexp.h"
 
 #include <memory>
 

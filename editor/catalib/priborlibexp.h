@@ -5,7 +5,7 @@
 #include "catalog/paths.h"
 #include "catalog/priborlib.h"
 #include "catalog/trublib.h"
-#include "editor/gui/ipriborlib.h"
+#include "editor/catalib/ipriborlib.h"
 
 namespace editor {
 
