@@ -1,3 +1,5 @@
+// The size-table editor "Редактор" of one device type: a table of texts over the type's size rows,
+// applied back to the type on request, filled from pasted lines or from the radiator template.
 #include "editor/gui/frmedit.h"
 #include "editor/gui/qttext.h"
 

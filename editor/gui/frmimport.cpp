@@ -1,3 +1,5 @@
+// The import dialog "Импорт": the preview of a device table and the controls of its import mask,
+// bound to the mask by property name.
 #include "editor/gui/frmimport.h"
 #include "editor/gui/qttext.h"
 

@@ -1,3 +1,5 @@
+// The device-catalog editor "База приборов": the supplier and type tree with its filter, filled by
+// the loader, the menu commands, the status bar and, on the right, the panel of the selected type.
 #include "editor/gui/frmpriborlibedit.h"
 #include "editor/gui/qttext.h"
 

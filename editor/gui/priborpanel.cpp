@@ -1,3 +1,5 @@
+// The panel of the device type selected in the editor's tree: its controls bound to the type, the
+// coefficient and size grids, and the edits that reach every checked type.
 #include "editor/gui/priborpanel.h"
 #include "editor/gui/qttext.h"
 
