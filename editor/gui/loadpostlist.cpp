@@ -46,10 +46,10 @@ void TLoadPostList::LoadStarted() {
 }
 
 void TLoadPostList::Abandon() {
+    fAbandoned = true;
     requestInterruption();
     // The worker may be waiting for a step handed to this thread: those now return at once.
     while (!wait(QDeadlineTimer(10))) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    disconnect(this, &QThread::finished, this, &TLoadPostList::LoadFinished);
 }
 
 void TLoadPostList::run() {
@@ -110,7 +110,8 @@ void TLoadPostList::LoadFinished() {
     // finished() comes just before the thread has fully ended.
     wait();
     deleteLater();
-    ffrmPriborLibEdit->LoadFinished();
+    // The end of an abandoned load may have been queued before: the window is going away.
+    if (!fAbandoned) ffrmPriborLibEdit->LoadFinished();
 }
 
 } // namespace editor

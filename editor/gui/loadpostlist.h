@@ -29,8 +29,8 @@ public:
     // The start step, run by the window before the thread starts: empties the tree, shows the
     // spinner and the progress bar at 0 of the number of groups.
     void LoadStarted();
-    // For a window that goes away during the load: no further step runs; returns once the worker
-    // has ended. LoadFinished does not run.
+    // For a window that goes away during the load: no further step and no after-load action runs;
+    // returns once the worker has ended.
     void Abandon();
 
 protected:
@@ -53,6 +53,8 @@ private:
     std::int32_t GruppCount = 0;
     std::int32_t i = 0;
     std::int32_t fGroupCount = 0;
+    // The window went away: the load's end leaves it alone.
+    bool fAbandoned = false;
     // Since the supplier name was last shown.
     QElapsedTimer fNameShown;
     // The supplier items built so far; they join the tree at once in the completion step, so the

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 // Texts of failed checks as text, not as bytes.
@@ -370,6 +373,54 @@ TEST_F(FrmPriborLibEditTest, DestroyingTheWindowDuringALoadEndsTheLoader) {
     ASSERT_TRUE(window->IsLoading());
     window.reset();
     QApplication::processEvents();
+}
+
+// Runs an action just before its object receives an event of one type, once the condition holds.
+class BeforeEvent : public QObject {
+public:
+    BeforeEvent(QObject& aObject, QEvent::Type aType, std::function<bool()> aWhen,
+                std::function<void()> aAction)
+        : fType(aType), fWhen(std::move(aWhen)), fAction(std::move(aAction)) {
+        aObject.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* aEvent) override {
+        if (aEvent->type() == fType && fAction && fWhen()) std::exchange(fAction, nullptr)();
+        return false;
+    }
+
+private:
+    QEvent::Type fType;
+    std::function<bool()> fWhen;
+    std::function<void()> fAction;
+};
+
+TEST_F(FrmPriborLibEditTest, DestroyingTheWindowAsItsLoadEndsRunsNoHeldBackRefresh) {
+    AddSmallCatalog();
+    Open();
+    Action("mniUpdate")->trigger();
+    window->RefreshAll(); // held back until the load's end
+    auto* loader = window->findChild<QThread*>();
+    ASSERT_NE(loader, nullptr);
+    auto* progress = Control<QProgressBar>("pbImp");
+    // The worker is held in finished(), its end already queued for this thread, until that end is
+    // delivered here.
+    QSemaphore atFinished, release;
+    QObject::connect(
+        loader, &QThread::finished, loader,
+        [&] {
+            atFinished.release();
+            release.acquire();
+        },
+        Qt::DirectConnection);
+    const BeforeEvent releaseWorker(
+        *loader, QEvent::MetaCall, [progress] { return progress->isHidden(); }, [&] { release.release(); });
+    while (!progress->isHidden())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    atFinished.acquire();
+
+    lib->Items().back()->SetPostavka(Utf8ToCp1251("Новый"));
+    window.reset();
+    EXPECT_EQ(lib->PriborPostavList().size(), 2u) << "the refresh rebuilt the catalog's groups";
 }
 
 TEST_F(FrmPriborLibEditTest, PanelFadesOutAtTheFirstLoadAndEachFadeStartsOnlyWhenSwitchedOn) {
