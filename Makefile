@@ -33,11 +33,12 @@ run-updater: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ravindo_update_base first_catalog
 	updater/run-updater $(BUILD)
 
-# The platform and catalog tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, the windows' offscreen, under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
+# gives them the options and leak suppressions of tests/sanitize/.
 test-sanitize: deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCATALIB_SANITIZE=ON -DCATALIB_GUI=OFF
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCATALIB_SANITIZE=ON -DCATALIB_GUI=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
-	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS) -L core
+	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
 # libFuzzer targets of the file readers, each run for FUZZ_SECONDS; any finding fails.
 fuzz: deps
