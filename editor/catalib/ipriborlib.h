@@ -28,6 +28,7 @@ struct TGUID {
 // Results of QueryInterface.
 constexpr std::int32_t S_OK = 0;
 constexpr std::int32_t E_NOINTERFACE = static_cast<std::int32_t>(0x80004002u);
+constexpr std::int32_t E_POINTER = static_cast<std::int32_t>(0x80004003u);
 
 // The base reference-counted interface. It has no virtual destructor, so that its three methods
 // are the first three slots of every table; the host never deletes, it releases.
@@ -36,7 +37,7 @@ public:
     static constexpr TGUID IID{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
     // Stores a new reference in *Obj and returns S_OK for a known identifier; else stores null
-    // and returns E_NOINTERFACE.
+    // and returns E_NOINTERFACE. A null Obj gives E_POINTER.
     virtual std::int32_t QueryInterface(const TGUID& IID, void** Obj) = 0;
     // Returns the new reference count.
     virtual std::int32_t AddRef() = 0;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <dlfcn.h>
+
 #include <clocale>
 #include <stdexcept>
 #include <string>
@@ -21,12 +23,21 @@ char* gArgv[] = {gProgramName, nullptr};
 
 void ApplicationEnds();
 
+// The application refers to this library's data (its arguments, texts, types made known to Qt) and
+// holds its windows: the library stays loaded while the application lives, to the process's end,
+// so that a host unloading it and loading it again gets it back as it was.
+void KeepLoaded() {
+    Dl_info self;
+    if (!dladdr(reinterpret_cast<void*>(&KeepLoaded), &self)) return;
+    if (void* handle = dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+}
+
 class TLibApplication {
 public:
     // The library is unloaded. The host's application may still run: the windows, whose code goes
-    // with the library, must go first. An application made here is left standing with its windows:
-    // at process exit Qt's plugins have already ended, so nothing of Qt may be destroyed here, and
-    // a host without Qt of its own uses none of it after unloading the library.
+    // with the library, must go first. An application made here kept the library loaded, so this
+    // is the process's end: Qt's plugins have already ended and nothing of Qt may be destroyed, so
+    // the application is left standing with its windows.
     ~TLibApplication() {
         if (!QCoreApplication::instance()) return; // the host's application has ended and took the windows
         if (fCreated) {
@@ -47,6 +58,7 @@ public:
             const std::string hostLocale = std::setlocale(LC_ALL, nullptr);
             fCreated = std::make_unique<QApplication>(gArgc, gArgv);
             std::setlocale(LC_ALL, hostLocale.c_str());
+            KeepLoaded();
         } else if (!qobject_cast<QApplication*>(existing)) {
             throw std::runtime_error("Приложение не поддерживает окна: редактор базы не может открыться.");
         } else {

@@ -34,6 +34,7 @@ TPriborLibExp::~TPriborLibExp() {
 }
 
 std::int32_t TPriborLibExp::QueryInterface(const TGUID& IID, void** Obj) {
+    if (!Obj) return E_POINTER;
     if (IID == IPriborLib::IID || IID == IInterface::IID) {
         *Obj = static_cast<IPriborLib*>(this);
         AddRef();

@@ -158,6 +158,9 @@ TEST_F(ExportsTest, QueryInterfaceAnswersBothIdentifiersAndCountsReferences) {
     other.D4[7] ^= 1;
     EXPECT_EQ(lib->QueryInterface(other, &object), editor::E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
+    // Nowhere to put the result: refused, no reference taken.
+    EXPECT_EQ(lib->QueryInterface(IPriborLib::IID, nullptr), editor::E_POINTER);
+    EXPECT_EQ(lib->QueryInterface(other, nullptr), editor::E_POINTER);
     EXPECT_EQ(lib->AddRef(), 4);
     EXPECT_EQ(lib->Release(), 3);
     EXPECT_EQ(lib->Release(), 2);
