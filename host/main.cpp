@@ -79,7 +79,25 @@ void PrintType(const char* aLookup, const catalog::TPriborClass* aType) {
               << aType->Tip() << ", размеров " << aType->Items().size() << ")\n";
 }
 
+// The characters of a UTF-8 text that catalog texts (code page 1251) cannot hold, blank-separated.
+std::string CharactersCatalogLacks(std::string_view aText) {
+    std::string lacking;
+    for (std::size_t i = 0; i < aText.size();) {
+        const auto lead = static_cast<unsigned char>(aText[i]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view character = aText.substr(i, length);
+        if (ToCatalog(character).empty()) lacking.append(lacking.empty() ? "" : " ").append(character);
+        i += length;
+    }
+    return lacking;
+}
+
 void Find(IPriborLib& aLib, const std::string& aName, std::int32_t aTip, double aSections) {
+    // Dropping such characters would look up another name.
+    if (const std::string lacking = CharactersCatalogLacks(aName); !lacking.empty())
+        throw std::runtime_error(
+            "the name \"" + aName +
+            "\" holds characters that catalog texts (code page 1251) cannot hold: " + lacking);
     aLib.LoadPriborLib();
     const std::string name = ToCatalog(aName);
     PrintType("По наименованию", aLib.GetPriborClassByName(name.c_str(), aSections));

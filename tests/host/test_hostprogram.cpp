@@ -88,6 +88,14 @@ TEST_F(HostProgramTest, TheHostLooksTypesUpThroughTheInterface) {
     EXPECT_NE(Host("--find 'Нет такого'").output.find("По наименованию: не найден"), std::string::npos);
 }
 
+TEST_F(HostProgramTest, TheHostRefusesANameTheCatalogsCodePageCannotHold) {
+    ASSERT_EQ(Install().status, 0);
+    const Result run = Host("--find 'Straße ü 中'");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "catalib_host: the name \"Straße ü 中\" holds characters that catalog texts "
+                          "(code page 1251) cannot hold: ß ü 中\n");
+}
+
 TEST_F(HostProgramTest, TheHostReportsAFailedLoadAndAMissingLibrary) {
     const Result noCatalog = Host("--summary");
     EXPECT_EQ(noCatalog.status, 1);
