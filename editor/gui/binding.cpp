@@ -2,7 +2,9 @@
 
 #include "platform/cp1251.h"
 
+#include <QLineEdit>
 #include <QMetaProperty>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,29 @@ std::int32_t RoundToInt32(double value) {
 }
 
 } // namespace
+
+QString CatalogCharacters(const QString& aText) {
+    QString held;
+    held.reserve(aText.size());
+    for (const char32_t c : QStringView(aText).toUcs4())
+        if (c == U'?' || platform::UnicodeToCp1251(c) != '?') held.append(QString::fromUcs4(&c, 1));
+    return held;
+}
+
+QValidator::State TCatalogTextValidator::validate(QString& input, int& pos) const {
+    // The cursor stays behind the characters typed before it that are kept.
+    const int keptBefore = int(CatalogCharacters(input.left(pos)).size());
+    input = CatalogCharacters(input);
+    pos = keptBefore;
+    return Acceptable;
+}
+
+QWidget* TCatalogTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setValidator(new TCatalogTextValidator(edit));
+    return editor;
+}
 
 QVariant ToControlValue(const catalog::PropertyValue& value) {
     return std::visit(

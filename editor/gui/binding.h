@@ -2,13 +2,16 @@
 // the class's property table. A scope holds the object the bindings work on; a bindings list
 // runs the bindings of one control when that control changed. The layer connects no signals: a
 // window calls BindingsList::Notify from its change handlers, and an object that reports its own
-// changes (the import mask) is passed on to BindScope::Notify.
+// changes (the import mask) is passed on to BindScope::Notify. Text boxes bound to catalog texts
+// take only the characters those texts can hold.
 #pragma once
 
 #include "catalog/properties.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStyledItemDelegate>
+#include <QValidator>
 #include <QVariant>
 
 #include <memory>
@@ -41,6 +44,27 @@ QVariant ToControlValue(const catalog::PropertyValue& value);
 // A control's value as a property of that kind takes it: texts in 1251, whole-number kinds
 // rounded (and kept within 32 bits), RoundValue rounded for every kind.
 catalog::PropertyValue FromControlValue(const QVariant& value, ControlSide side, catalog::PropertyKind kind);
+
+// The text without the characters that a catalog text (code page 1251) cannot hold.
+QString CatalogCharacters(const QString& aText);
+
+// Takes only characters a catalog text can hold: others are left out as they are typed or
+// pasted, so that the box shows what the catalog will keep.
+class TCatalogTextValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// Edits the cells of a grid in a text box that takes only catalog characters.
+class TCatalogTextDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+};
 
 // One binding of a control's value to one property of its scope's object.
 class Binding {

@@ -4,6 +4,7 @@
 #include "editor/gui/qttext.h"
 
 #include "editor/gui/binding.h"
+#include "editor/gui/numberbox.h"
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -56,8 +58,16 @@ constexpr SizeColumn kSizeColumns[] = {
     {"Объем, л", "Litr", "0.##"},
 };
 constexpr int kSizeColumnCount = int(std::size(kSizeColumns));
-enum SizeColumnIndex { kNumberColumn, kNameColumn, kKwtColumn, kVisotaColumn, kDlinaColumn, kGlubColumn,
-                       kMasColumn, kLitrColumn };
+enum SizeColumnIndex {
+    kNumberColumn,
+    kNameColumn,
+    kKwtColumn,
+    kVisotaColumn,
+    kDlinaColumn,
+    kGlubColumn,
+    kMasColumn,
+    kLitrColumn
+};
 
 // The template's rows: the caption, which is also the key in the template file, and its default.
 struct MaskaRow {
@@ -76,7 +86,17 @@ constexpr MaskaRow kRadMaska[] = {
     {"Объём теплоносителя, литр", "0.23"},
     {"Марка радиатора", "РБС-500"},
 };
-enum MaskaIndex { kMinSekc, kMaxSekc, kSekcKwt, kSekcVisota, kSekcDlina, kSekcGlub, kSekcMas, kSekcLitr, kMarka };
+enum MaskaIndex {
+    kMinSekc,
+    kMaxSekc,
+    kSekcKwt,
+    kSekcVisota,
+    kSekcDlina,
+    kSekcGlub,
+    kSekcMas,
+    kSekcLitr,
+    kMarka
+};
 constexpr int kMaskaValueColumn = 2;
 constexpr std::string_view kMaskaSection = "Rad_Maska";
 
@@ -97,6 +117,12 @@ void SetReadOnlyCell(QTableWidget* aGrid, int aRow, int aColumn, const QString& 
     QTableWidgetItem* item = Cell(aGrid, aRow, aColumn);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     item->setText(aText);
+}
+
+// A text put into a cell by a command: a fresh item, so that it stands for itself and not for a
+// number the cell showed before.
+void SetCellText(QTableWidget* aGrid, int aRow, int aColumn, const QString& aText) {
+    aGrid->setItem(aRow, aColumn, new QTableWidgetItem(aText));
 }
 
 QString CellText(const QTableWidget* aGrid, int aRow, int aColumn) {
@@ -127,13 +153,14 @@ long long ToWhole(const QString& aText) {
 // The text with its first decimal point or comma turned into the separator in force, so that a
 // number typed or pasted with either separator reads as that number.
 QString WithSeparatorInForce(QString aText) {
-    const auto point = std::find_if(aText.begin(), aText.end(), [](QChar ch) { return ch == u'.' || ch == u','; });
+    const auto point =
+        std::find_if(aText.begin(), aText.end(), [](QChar ch) { return ch == u'.' || ch == u','; });
     if (point != aText.end()) *point = QChar::fromLatin1(platform::DecimalSeparator());
     return aText;
 }
 
 bool TryToNumber(const QString& aText, double& aValue) {
-    return platform::TryStrToFloat(WithSeparatorInForce(Trimmed(aText)).toStdString(), aValue);
+    return TryTypedNumber(Trimmed(aText), aValue);
 }
 
 // A decimal number, raising the conversion error, which names the text as typed, for anything else.
@@ -230,6 +257,7 @@ QWidget* TfrmEdit::NewSizeTable() {
     for (const SizeColumn& column : kSizeColumns)
         captions << Q(column.caption);
     QTableWidget* grid = grdPriborTachData = Named(NewGrid(captions, 1), "grdPriborTachData");
+    grid->setItemDelegateForColumn(kNameColumn, new TCatalogTextDelegate(grid));
     // Room for five-digit outputs with decimals; the name takes what is left, at least enough
     // for a name such as "РБС-500-15-2,775".
     QHeaderView* header = grid->horizontalHeader();
@@ -266,7 +294,11 @@ QWidget* TfrmEdit::NewTemplateTabs() {
     tbc_Zagotovka = Named(new QTabWidget, "tbc_Zagotovka");
     for (const char* tab : {"Радиатор Секц", "Регистр", "Неиспольз"}) {
         QTableWidget* grid = NewMaskaGrid();
-        if (!StringSekcia) StringSekcia = Named(grid, "StringSekcia");
+        if (!StringSekcia) {
+            StringSekcia = Named(grid, "StringSekcia");
+            // The brand becomes the start of every generated name.
+            grid->setItemDelegateForColumn(kMaskaValueColumn, new TCatalogTextDelegate(grid));
+        }
         tbc_Zagotovka->addTab(grid, Q(tab));
     }
     return tbc_Zagotovka;
@@ -284,8 +316,9 @@ QTableWidget* TfrmEdit::NewMaskaGrid() {
     header->resizeSection(1, ColumnWidth(grid, 1, widestCaption));
     header->setStretchLastSection(true);
     const int frame = 2 * grid->frameWidth();
-    grid->setMinimumSize(header->sectionSize(0) + header->sectionSize(1) + ColumnWidth(grid, 2, Q("РБС-500-000")) + frame,
-                         header->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() + frame + 2);
+    grid->setMinimumSize(
+        header->sectionSize(0) + header->sectionSize(1) + ColumnWidth(grid, 2, Q("РБС-500-000")) + frame,
+        header->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() + frame + 2);
     return grid;
 }
 
@@ -319,7 +352,7 @@ void TfrmEdit::Detach() {
 
 void TfrmEdit::LoadTachData() {
     if (!FPriborClass) return;
-    const bool sekc = FPriborClass->SekcPribor();
+    fSekcShown = FPriborClass->SekcPribor();
     const auto& properties = TPriborStr::Properties();
     const catalog::TPriborStrList& rows = FPriborClass->Items();
     grdPriborTachData->setRowCount(0);
@@ -329,21 +362,20 @@ void TfrmEdit::LoadTachData() {
         for (int column = 1; column < kSizeColumnCount; ++column) {
             const SizeColumn& c = kSizeColumns[column];
             const PropertyValue value = properties.Find(c.property)->get(*rows[row]);
-            QString text;
             if (c.pattern.empty()) {
-                text = ToControlValue(value).toString();
+                SetCellText(grdPriborTachData, row, column, ToControlValue(value).toString());
             } else {
                 const double number = std::get<double>(value);
-                text = FromNumber(c.pattern, column == kKwtColumn && !sekc ? number * 1000 : number);
+                ShowCellNumber(
+                    *Cell(grdPriborTachData, row, column), number,
+                    FromNumber(c.pattern, column == kKwtColumn && !fSekcShown ? number * 1000 : number));
             }
-            Cell(grdPriborTachData, row, column)->setText(text);
         }
     }
 }
 
 void TfrmEdit::ApplyTachData() {
     if (!FPriborClass) return;
-    const bool sekc = FPriborClass->SekcPribor();
     const auto& properties = TPriborStr::Properties();
     catalog::TPriborStrList rows;
     for (int row = 0; row < grdPriborTachData->rowCount(); ++row) {
@@ -351,12 +383,16 @@ void TfrmEdit::ApplyTachData() {
         for (int column = 1; column < kSizeColumnCount; ++column) {
             const SizeColumn& c = kSizeColumns[column];
             const auto* property = properties.Find(c.property);
-            const QString text = CellText(grdPriborTachData, row, column);
+            const QTableWidgetItem* item = grdPriborTachData->item(row, column);
+            const QString text = item ? item->text() : QString();
             if (property->kind == PropertyKind::Text) {
                 property->set(*priborStr, FromControlValue(text, ControlSide::Text, property->kind));
+            } else if (const std::optional<double> kept = item ? KeptCellNumber(*item) : std::nullopt) {
+                property->set(*priborStr, *kept);
             } else {
+                // Outputs are read in the unit the table showed them in.
                 const double number = ToNumberOrZero(text);
-                property->set(*priborStr, column == kKwtColumn && !sekc ? number / 1000 : number);
+                property->set(*priborStr, column == kKwtColumn && !fSekcShown ? number / 1000 : number);
             }
         }
         rows.push_back(std::move(priborStr));
@@ -368,8 +404,9 @@ void TfrmEdit::ApplyTachData() {
 void TfrmEdit::LoadRadMaska(const fs::path& aFileName) {
     const platform::IniFile ini(aFileName);
     for (int row = 0; row < int(std::size(kRadMaska)); ++row) {
-        const std::string value = ini.ReadString(kMaskaSection, platform::Utf8ToCp1251(kRadMaska[row].caption),
-                                                 platform::Utf8ToCp1251(kRadMaska[row].value));
+        const std::string value =
+            ini.ReadString(kMaskaSection, platform::Utf8ToCp1251(kRadMaska[row].caption),
+                           platform::Utf8ToCp1251(kRadMaska[row].value));
         Cell(StringSekcia, row, kMaskaValueColumn)->setText(ToControlValue(value).toString());
     }
 }
@@ -379,7 +416,8 @@ void TfrmEdit::SaveRadMaska(const fs::path& aFileName) {
     for (int row = 0; row < int(std::size(kRadMaska)); ++row) {
         const PropertyValue value = FromControlValue(CellText(StringSekcia, row, kMaskaValueColumn),
                                                      ControlSide::Text, PropertyKind::Text);
-        ini.WriteString(kMaskaSection, platform::Utf8ToCp1251(kRadMaska[row].caption), std::get<std::string>(value));
+        ini.WriteString(kMaskaSection, platform::Utf8ToCp1251(kRadMaska[row].caption),
+                        std::get<std::string>(value));
     }
 }
 
@@ -440,14 +478,14 @@ void TfrmEdit::mniRadiatorClick() {
     for (int row = 0; row < grid->rowCount(); ++row) {
         const double n = double(first + row);
         SetReadOnlyCell(grid, row, kNumberColumn, QString::number(row + 1));
-        Cell(grid, row, kNameColumn)
-            ->setText(marka + u'-' + QString::number(first + row) + u'-' + FromNumber("0.000", n * kwt / 1000));
-        Cell(grid, row, kKwtColumn)->setText(FromNumber("0", n * kwt));
-        Cell(grid, row, kVisotaColumn)->setText(visota);
-        Cell(grid, row, kDlinaColumn)->setText(FromNumber("0", n * dlina + 1));
-        Cell(grid, row, kGlubColumn)->setText(glub);
-        Cell(grid, row, kMasColumn)->setText(FromNumber("0.##", n * mas));
-        Cell(grid, row, kLitrColumn)->setText(FromNumber("0.##", n * litr));
+        SetCellText(grid, row, kNameColumn,
+                    marka + u'-' + QString::number(first + row) + u'-' + FromNumber("0.000", n * kwt / 1000));
+        SetCellText(grid, row, kKwtColumn, FromNumber("0", n * kwt));
+        SetCellText(grid, row, kVisotaColumn, visota);
+        SetCellText(grid, row, kDlinaColumn, FromNumber("0", n * dlina + 1));
+        SetCellText(grid, row, kGlubColumn, glub);
+        SetCellText(grid, row, kMasColumn, FromNumber("0.##", n * mas));
+        SetCellText(grid, row, kLitrColumn, FromNumber("0.##", n * litr));
     }
 }
 
@@ -470,8 +508,10 @@ void TfrmEdit::mniSTolbClick() {
     grid->setRowCount(int(lines.size()));
     for (int row = 0; row < grid->rowCount(); ++row) {
         SetReadOnlyCell(grid, row, kNumberColumn, QString::number(row + 1));
-        // Numbers show with the separator in force; names keep their points and commas.
-        Cell(grid, row, int(column))->setText(column >= kKwtColumn ? WithSeparatorInForce(lines[row]) : lines[row]);
+        // Numbers show with the separator in force; names keep their points and commas and lose, where
+        // the user sees it, what the catalog cannot hold.
+        SetCellText(grid, row, int(column),
+                    column >= kKwtColumn ? WithSeparatorInForce(lines[row]) : CatalogCharacters(lines[row]));
     }
 }
 

@@ -72,6 +72,9 @@ private:
 
     catalog::TPriborClass* FPriborClass = nullptr;
     std::function<void()> DoUpdate;
+    // The unit of the output column as the table was filled: the type's own value (one section)
+    // when true, watts otherwise.
+    bool fSekcShown = false;
     std::filesystem::path FRadMaskaFileName;
 
     QTableWidget* grdPriborTachData = nullptr;

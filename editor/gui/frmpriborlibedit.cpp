@@ -3,6 +3,7 @@
 #include "editor/gui/frmpriborlibedit.h"
 #include "editor/gui/qttext.h"
 
+#include "editor/gui/binding.h"
 #include "editor/gui/fadecover.h"
 #include "editor/gui/frmedit.h"
 #include "editor/gui/frmimport.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -81,6 +83,23 @@ QTreeWidgetItem* FindItem(QTreeWidget& aTree, const QString& aText) {
         if (SameLatinText((*it)->text(0), aText)) return *it;
     return nullptr;
 }
+
+// The catalog's path: whole where there is room, else without its middle, so that it never pushes
+// the texts beside it out of sight; the whole path is its tooltip.
+class TPathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* aEvent) override {
+        QFrame::paintEvent(aEvent);
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()),
+                              foregroundRole());
+    }
+};
 
 template <class T> T* Tag(const QTreeWidgetItem* aItem, int aRole) {
     return aItem ? reinterpret_cast<T*>(aItem->data(0, aRole).value<quintptr>()) : nullptr;
@@ -141,7 +160,8 @@ TfrmPriborLibEdit::TfrmPriborLibEdit(QWidget* aOwner) : QDialog(aOwner) {
 
     // The designed client area, as far as the screen allows.
     QSize size = kClientSize;
-    if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
     resize(size);
     Splitter1->setSizes({kTreeWidth, size.width() - kTreeWidth});
 }
@@ -173,15 +193,18 @@ QMenuBar* TfrmPriborLibEdit::NewMenuBar() {
 
     QMenu* file = menu("Файл");
     AddCommand(file, "Сохранить", "mniSave", &TfrmPriborLibEdit::mniSaveClick);
-    AddCommand(file, "Сохранить в формате прошлых версий", "mniSaveAsOld", &TfrmPriborLibEdit::mniSaveAsOldClick);
+    AddCommand(file, "Сохранить в формате прошлых версий", "mniSaveAsOld",
+               &TfrmPriborLibEdit::mniSaveAsOldClick);
     AddCommand(file, "Открыть", "mniOpen", &TfrmPriborLibEdit::mniOpenClick);
     AddCommand(file, "Импорт", "mniImport", &TfrmPriborLibEdit::mniImportClick);
     QMenu* add = menu("Добавить");
     AddCommand(add, "ТИП - Прибор", "mniAddTipPrib", &TfrmPriborLibEdit::mniAddTipPribClick);
-    AddCommand(add, "ТИП - Секционный прибор", "mniAddSekcTipPrib", &TfrmPriborLibEdit::mniAddSekcTipPribClick);
+    AddCommand(add, "ТИП - Секционный прибор", "mniAddSekcTipPrib",
+               &TfrmPriborLibEdit::mniAddSekcTipPribClick);
     AddCommand(add, "Редактор", "mniEdit", &TfrmPriborLibEdit::mniEditClick);
     QMenu* copy = menu("Копировать");
-    AddCommand(copy, "Поставщика ТИПа приборов", "mniCopyPostTipPrib", &TfrmPriborLibEdit::mniCopyPostTipPribClick);
+    AddCommand(copy, "Поставщика ТИПа приборов", "mniCopyPostTipPrib",
+               &TfrmPriborLibEdit::mniCopyPostTipPribClick);
     AddCommand(copy, "ТИП Прибора", "mniCopyTipPrib", &TfrmPriborLibEdit::mniCopyTipPribClick);
     QMenu* view = menu("Вид");
     AddCommand(view, "Обновить", "mniUpdate", &TfrmPriborLibEdit::mniUpdateClick);
@@ -219,6 +242,8 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     row->setSpacing(2);
     cedtFiltr = Named(new QLineEdit(Panel2), "cedtFiltr");
     cedtFiltr->setClearButtonEnabled(true);
+    // The filter is compared with catalog texts.
+    cedtFiltr->setValidator(new TCatalogTextValidator(cedtFiltr));
     cedtFiltr->setPlaceholderText(QStringLiteral("Фильтр"));
     cedtFiltr->setAccessibleName(cedtFiltr->placeholderText());
     cedtFiltr->installEventFilter(this);
@@ -257,10 +282,12 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
 QStatusBar* TfrmPriborLibEdit::NewStatusBar() {
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
+    // The counts and the selection take the width of their texts, however large the catalog; the
+    // counts line up with the tree as long as they fit under it.
     txtStatus = Named(new QLabel(StatusBar1), "txtStatus");
-    txtStatus->setFixedWidth(kTreeWidth);
-    txtStatus2 = Named(new QLabel(StatusBar1), "txtStatus2");
-    // A long path is cut at the window's edge rather than widening the window.
+    txtStatus->setMinimumWidth(kTreeWidth);
+    txtStatus2 = Named(new TPathLabel(StatusBar1), "txtStatus2");
+    // A long path loses its middle rather than widening the window.
     txtStatus2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pbImp = Named(new QProgressBar(StatusBar1), "pbImp");
     pbImp->setTextVisible(false);
@@ -271,7 +298,7 @@ QStatusBar* TfrmPriborLibEdit::NewStatusBar() {
     txtLoad->setFixedSize(pbImp->size());
     pbImp->hide();
     txtStatus3 = Named(new QLabel(StatusBar1), "txtStatus3");
-    txtStatus3->setFixedWidth(70);
+    txtStatus3->setMinimumWidth(70);
     StatusBar1->addWidget(txtStatus);
     StatusBar1->addWidget(txtStatus2, 1);
     StatusBar1->addPermanentWidget(pbImp);
@@ -328,9 +355,11 @@ void TfrmPriborLibEdit::reject() {
 }
 
 bool TfrmPriborLibEdit::eventFilter(QObject* aWatched, QEvent* aEvent) {
-    if (aWatched == cedtFiltr && (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease)) {
+    if (aWatched == cedtFiltr &&
+        (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(aEvent);
-        const bool ownKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+        const bool ownKey =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
         if (aEvent->type() == QEvent::KeyRelease && !key->isAutoRepeat())
             Reported([this, key] { cedtFiltrKeyUp(key->key()); });
         // Enter and Escape belong to the filter: the dialog neither closes nor presses a button.
@@ -369,15 +398,34 @@ void TfrmPriborLibEdit::RefreshAll() {
 
 void TfrmPriborLibEdit::ShowSizeRows() {
     Panel1->ShowSizeRows(ItemPriborClass(tvPribopLib->currentItem()));
+    ShowCounts();
+}
+
+void TfrmPriborLibEdit::ShowCounts() {
+    const catalog::TPriborLib::TPostavList& groups = FPriborLib->PriborPostavList();
+    std::size_t types = 0;
+    std::size_t rows = 0;
+    for (const auto& group : groups) {
+        types += group->Items.size();
+        for (const catalog::TPriborClass* pribor : group->Items)
+            rows += pribor->Items().size();
+    }
+    txtStatus->setText(
+        QStringLiteral("Групп - %1 Типов - %2 Приборов - %3").arg(groups.size()).arg(types).arg(rows));
 }
 
 const QIcon& TfrmPriborLibEdit::HidroGrupIcon(int aGrup) const {
     switch (aGrup) {
-    case 1: return fBmpLine;
-    case 2: return fBmpZmeev;
-    case 3: return fBmp2Flows;
-    case 4: return fBmpMnogoHod;
-    default: return fBmpRadiator;
+    case 1:
+        return fBmpLine;
+    case 2:
+        return fBmpZmeev;
+    case 3:
+        return fBmp2Flows;
+    case 4:
+        return fBmpMnogoHod;
+    default:
+        return fBmpRadiator;
     }
 }
 
@@ -388,7 +436,8 @@ void TfrmPriborLibEdit::ApplyTypeItemStyle(QTreeWidgetItem* aItem) const {
     aItem->setText(0, FromCp1251(pribor->NameP()));
 }
 
-std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPostavItem(catalog::TPriborLib::TPostav& aPostav) const {
+std::unique_ptr<QTreeWidgetItem>
+TfrmPriborLibEdit::NewPostavItem(catalog::TPriborLib::TPostav& aPostav) const {
     auto item = std::make_unique<QTreeWidgetItem>();
     item->setText(0, FromCp1251(aPostav.Name));
     item->setData(0, PostavRole, QVariant::fromValue(reinterpret_cast<quintptr>(&aPostav)));
@@ -401,7 +450,8 @@ std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPostavItem(catalog::TPrib
     return item;
 }
 
-std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPriborClassItem(catalog::TPriborClass& aPriborClass) const {
+std::unique_ptr<QTreeWidgetItem>
+TfrmPriborLibEdit::NewPriborClassItem(catalog::TPriborClass& aPriborClass) const {
     auto item = std::make_unique<QTreeWidgetItem>();
     item->setData(0, PriborClassRole, QVariant::fromValue(reinterpret_cast<quintptr>(&aPriborClass)));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -411,7 +461,8 @@ std::unique_ptr<QTreeWidgetItem> TfrmPriborLibEdit::NewPriborClassItem(catalog::
 }
 
 void TfrmPriborLibEdit::ShowPribLib() {
-    const QString path = QString::fromStdU16String(platform::AnsiToUtf16(FPaths ? FPaths->PribLib() : std::string()));
+    const QString path =
+        QString::fromStdU16String(platform::AnsiToUtf16(FPaths ? FPaths->PribLib() : std::string()));
     txtStatus2->setText(path);
     txtStatus2->setToolTip(path);
 }
@@ -422,7 +473,8 @@ std::filesystem::path TfrmPriborLibEdit::PribLibFolder() const {
 
 std::string TfrmPriborLibEdit::PribLibName(const char* aExt) const {
     const std::filesystem::path name = platform::AnsiToPath(FPaths->PribLib()).filename();
-    return name.empty() ? std::string() : platform::PathToAnsi(std::filesystem::path(name).replace_extension(aExt));
+    return name.empty() ? std::string()
+                        : platform::PathToAnsi(std::filesystem::path(name).replace_extension(aExt));
 }
 
 std::string TfrmPriborLibEdit::AskSaveName(const char* aExt) const {
@@ -437,7 +489,8 @@ void TfrmPriborLibEdit::DetachEditors(const std::function<bool(const catalog::TP
         if (form->PriborClass() && aGone(form->PriborClass())) form->Detach();
 }
 
-void TfrmPriborLibEdit::SaveCatalog(const char* aExt, void (catalog::TPriborLib::*aSave)(const std::filesystem::path&),
+void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
+                                    void (catalog::TPriborLib::*aSave)(const std::filesystem::path&),
                                     bool aLowerExt) {
     std::string name = AskSaveName(aExt);
     if (name.empty()) return;
@@ -460,8 +513,8 @@ void TfrmPriborLibEdit::mniSaveAsOldClick() {
 
 void TfrmPriborLibEdit::mniOpenClick() {
     if (IsLoading()) return;
-    const auto chosen =
-        platform::CurrentDialogs().OpenFile("*.libx|*.libx;*.lib|*.lib", PribLibFolder(), PribLibName(".libx"));
+    const auto chosen = platform::CurrentDialogs().OpenFile("*.libx|*.libx;*.lib|*.lib", PribLibFolder(),
+                                                            PribLibName(".libx"));
     if (!chosen) return;
     // The catalog's types are about to be replaced: nothing may keep one.
     DetachEditors([](const catalog::TPriborClass*) { return true; });
@@ -531,7 +584,8 @@ void TfrmPriborLibEdit::mniCopyPostTipPribClick() {
     if (IsLoading()) return;
     QTreeWidgetItem* item = tvPribopLib->currentItem();
     if (!item) return;
-    const catalog::TPriborLib::TPostav* group = ItemPostav(item) ? ItemPostav(item) : ItemPostav(item->parent());
+    const catalog::TPriborLib::TPostav* group =
+        ItemPostav(item) ? ItemPostav(item) : ItemPostav(item->parent());
     if (!group || group->Items.empty()) return;
     const std::string prefix = KopiyaPrefix();
     const QString copyName = FromCp1251(prefix + group->Items.front()->Postavka());
@@ -637,7 +691,8 @@ void TfrmPriborLibEdit::cedtFiltrKeyUp(int aKey) {
         cedtFiltr->clear();
 }
 
-std::unique_ptr<TfrmPriborLibEdit> NewPriborLibEditor(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths) {
+std::unique_ptr<TfrmPriborLibEdit> NewPriborLibEditor(catalog::TPriborLib& aPriborLib,
+                                                      catalog::TPaths& aPaths) {
     auto window = std::make_unique<TfrmPriborLibEdit>(nullptr);
     if (aPriborLib.Items().empty()) aPriborLib.Open(platform::AnsiToPath(aPaths.PribLib()));
     window->SetPriborLib(&aPriborLib);

@@ -66,8 +66,8 @@ public:
     // Rebuilds the catalog's lists, reloads and expands every item; during a load it waits for
     // the load's end.
     void RefreshAll();
-    // Binds the size grid to the rows of the selected type; with no type selected it unbinds the
-    // grid, whose rows a size editor may just have replaced.
+    // Binds the size grid to the rows of the selected type and shows the counts again; with no type
+    // selected it unbinds the grid, whose rows a size editor may just have replaced.
     void ShowSizeRows();
     // The look of a type item: its hydraulic group's picture and the type's name.
     void ApplyTypeItemStyle(QTreeWidgetItem* aItem) const;
@@ -94,7 +94,8 @@ private:
     QStatusBar* NewStatusBar();
     void NewFades();
     // A menu item whose command reports what it raises in a message box.
-    QAction* AddCommand(QMenu* aMenu, const char* aText, const char* aName, void (TfrmPriborLibEdit::*aCommand)());
+    QAction* AddCommand(QMenu* aMenu, const char* aText, const char* aName,
+                        void (TfrmPriborLibEdit::*aCommand)());
 
     // The tree items a load creates, not yet in the tree.
     std::unique_ptr<QTreeWidgetItem> NewPostavItem(catalog::TPriborLib::TPostav& aPostav) const;
@@ -137,6 +138,8 @@ private:
     std::filesystem::path PribLibFolder() const;
     std::string PribLibName(const char* aExt) const;
     void ShowPribLib();
+    // The counts of the catalog's groups, their types and their sizes, as a load shows them.
+    void ShowCounts();
     // Size editors opened from here whose type aGone says is leaving the catalog forget it.
     void DetachEditors(const std::function<bool(const catalog::TPriborClass*)>& aGone);
 
@@ -177,6 +180,7 @@ private:
 // does: opens the catalog from PribLib when it holds no type yet (a failure passes on and no
 // window is left), hands over both and shows PribLib in the status bar. The caller shows it
 // modally (exec).
-std::unique_ptr<TfrmPriborLibEdit> NewPriborLibEditor(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths);
+std::unique_ptr<TfrmPriborLibEdit> NewPriborLibEditor(catalog::TPriborLib& aPriborLib,
+                                                      catalog::TPaths& aPaths);
 
 } // namespace editor

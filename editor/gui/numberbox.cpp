@@ -4,11 +4,30 @@
 
 #include <QLineEdit>
 #include <QStyleOptionSpinBox>
+#include <QTableWidgetItem>
 
 #include <algorithm>
 #include <cmath>
 
 namespace editor {
+
+namespace {
+// The exact number behind a cell's text.
+constexpr int kShownNumberRole = Qt::UserRole + 1;
+} // namespace
+
+bool TryTypedNumber(const QString& aText, double& aValue) {
+    return platform::TryStrToFloat(aText.toStdString(), aValue, ".,");
+}
+
+void ShowCellNumber(QTableWidgetItem& aItem, double aValue, const QString& aText) {
+    aItem.setText(aText);
+    aItem.setData(kShownNumberRole, QVariant::fromValue(TShownNumber(aValue, aText)));
+}
+
+std::optional<double> KeptCellNumber(const QTableWidgetItem& aItem) {
+    return aItem.data(kShownNumberRole).value<TShownNumber>().KeptFor(aItem.text());
+}
 
 TNumberBox::TNumberBox(Kind aKind, double aMin, double aMax, double aStep, double aValue, QWidget* aParent)
     : QAbstractSpinBox(aParent), fKind(aKind), fMin(aMin), fMax(aMax), fStep(aStep),
@@ -49,60 +68,68 @@ QAbstractSpinBox::StepEnabled TNumberBox::stepEnabled() const {
     return enabled;
 }
 
+bool TNumberBox::ReadText(const QString& aText, double& aValue) const {
+    if (const std::optional<double> kept = fShown.KeptFor(aText)) {
+        aValue = *kept;
+        return true;
+    }
+    return ParseText(aText, aValue);
+}
+
 bool TNumberBox::ParseText(const QString& aText, double& aValue) const {
     const QByteArray text = aText.toLatin1();
     if (fKind == Kind::Whole) {
         long long whole = 0;
         // Digits and a sign only: the platform would also take "0x" hexadecimal.
-        const bool digits = std::all_of(text.begin(), text.end(), [](char c) {
-            return (c >= '0' && c <= '9') || c == '-' || c == '+';
-        });
+        const bool digits = std::all_of(
+            text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });
         if (!digits || !platform::TryStrToInt(std::string_view(text.data(), std::size_t(text.size())), whole))
             return false;
         aValue = double(whole);
         return true;
     }
-    const char separator = platform::DecimalSeparator();
-    const bool plain = std::all_of(text.begin(), text.end(), [separator](char c) {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == separator;
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ',';
     });
-    return plain && platform::TryStrToFloat(std::string_view(text.data(), std::size_t(text.size())), aValue);
+    return plain && TryTypedNumber(aText, aValue);
 }
 
 QValidator::State TNumberBox::validate(QString& input, int&) const {
     double value = 0;
-    if (ParseText(input, value)) return value >= fMin && value <= fMax ? QValidator::Acceptable : QValidator::Intermediate;
-    // What a number can start with: nothing yet, a sign, or a number ending in the separator.
-    if (input.isEmpty() || input == QLatin1String("-") || input == QLatin1String("+")) return QValidator::Intermediate;
-    if (fKind == Kind::Decimal && input.endsWith(QLatin1Char(platform::DecimalSeparator()))) {
-        QString head = input.chopped(1);
-        if (head.isEmpty() || head == QLatin1String("-") || head == QLatin1String("+") || ParseText(head, value))
+    if (ReadText(input, value))
+        return value >= fMin && value <= fMax ? QValidator::Acceptable : QValidator::Intermediate;
+    // What a number can start with: nothing yet, a sign, or a number ending in a separator.
+    if (input.isEmpty() || input == QLatin1String("-") || input == QLatin1String("+"))
+        return QValidator::Intermediate;
+    if (fKind == Kind::Decimal && (input.endsWith(u'.') || input.endsWith(u','))) {
+        // Only one separator, after a whole number or a sign.
+        const QString head = input.chopped(1);
+        const bool whole = !head.contains(u'.') && !head.contains(u',');
+        if (whole && (head.isEmpty() || head == QLatin1String("-") || head == QLatin1String("+") ||
+                      ParseText(head, value)))
             return QValidator::Intermediate;
     }
     return QValidator::Invalid;
 }
 
 void TNumberBox::TextEdited(const QString& aText) {
-    fEdited = true;
     double value = 0;
-    if (!ParseText(aText, value) || value < fMin || value > fMax || value == fValue) return;
+    if (!ReadText(aText, value) || value < fMin || value > fMax || value == fValue) return;
     fValue = value;
     emit valueChanged(fValue);
 }
 
 void TNumberBox::CommitText() {
-    // Leaving a box untouched must not round its value to what it shows.
-    if (!fEdited) return;
     double value = fValue;
-    if (ParseText(lineEdit()->text(), value))
+    if (ReadText(lineEdit()->text(), value))
         setValue(value);
     else
         ShowValue();
 }
 
 void TNumberBox::ShowValue() {
-    lineEdit()->setText(textFromValue(fValue));
-    fEdited = false;
+    fShown = TShownNumber(fValue, textFromValue(fValue));
+    lineEdit()->setText(fShown.Text());
 }
 
 QSize TNumberBox::sizeHint() const {
@@ -112,14 +139,16 @@ QSize TNumberBox::sizeHint() const {
     const char* pattern = fKind == Kind::Whole ? "0" : "0.00";
     int width = 0;
     for (double bound : {fMin, fMax}) {
-        const std::string text = platform::FormatFloat(pattern, fKind == Kind::Whole ? std::trunc(bound) : bound);
-        width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))));
+        const std::string text =
+            platform::FormatFloat(pattern, fKind == Kind::Whole ? std::trunc(bound) : bound);
+        width = std::max(width,
+                         metrics.horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))));
     }
     width += metrics.horizontalAdvance(QLatin1Char('0')) * 2;
     QStyleOptionSpinBox option;
     initStyleOption(&option);
-    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(width, lineEdit()->sizeHint().height()),
-                                     this);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option,
+                                     QSize(width, lineEdit()->sizeHint().height()), this);
 }
 
 QSize TNumberBox::minimumSizeHint() const {

@@ -1,10 +1,45 @@
 // A number box that holds its value as an 8-byte float and only rounds what it shows, so that a
-// value passing through it unchanged comes back unchanged.
+// value passing through it unchanged comes back unchanged; the same for a number shown in a cell.
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class QTableWidgetItem;
 
 namespace editor {
+
+// A number shown rounded, with its exact value behind the text: as long as the text reads as it was
+// shown, it stands for the exact value, so that what the user did not change goes back exactly.
+class TShownNumber {
+public:
+    TShownNumber() = default;
+    TShownNumber(double aValue, QString aText) : fValue(aValue), fText(std::move(aText)), fShown(true) {}
+
+    const QString& Text() const { return fText; }
+    // The exact value while aText is the text shown; none for any other text.
+    std::optional<double> KeptFor(const QString& aText) const {
+        return fShown && aText == fText ? std::optional<double>(fValue) : std::nullopt;
+    }
+
+private:
+    double fValue = 0;
+    QString fText;
+    bool fShown = false;
+};
+
+// A number as the user types it: a point or a comma as the decimal separator, whichever the
+// regional settings hold; optional sign and exponent, no blanks.
+bool TryTypedNumber(const QString& aText, double& aValue);
+
+// Shows aValue in a cell of a text grid as aText, the exact value kept behind it.
+void ShowCellNumber(QTableWidgetItem& aItem, double aValue, const QString& aText);
+// The exact value behind a cell whose text is still as it was shown; none once it was edited.
+std::optional<double> KeptCellNumber(const QTableWidgetItem& aItem);
 
 class TNumberBox : public QAbstractSpinBox {
     Q_OBJECT
@@ -45,6 +80,8 @@ private:
     void TextEdited(const QString& aText);
     // Enter or focus loss: the typed number, kept within the bounds, or the old value again.
     void CommitText();
+    // The number the text stands for: the exact value while it reads as shown, else as typed.
+    bool ReadText(const QString& aText, double& aValue) const;
     bool ParseText(const QString& aText, double& aValue) const;
     void ShowValue();
 
@@ -53,7 +90,9 @@ private:
     double fMax;
     double fStep;
     double fValue;
-    bool fEdited = false; // typed into since the value was last shown
+    TShownNumber fShown;
 };
 
 } // namespace editor
+
+Q_DECLARE_METATYPE(editor::TShownNumber)

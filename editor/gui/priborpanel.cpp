@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -33,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -83,7 +85,8 @@ constexpr BindingRow kBindings[] = {
     {"chk1SekPrib", S::IsChecked, S::IsChecked, "SekcPribor"},
 };
 // The write-back bindings run with the hydraulic group right after the four texts.
-constexpr int kSaveOrder[] = {0, 1, 2, 3, 18, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23};
+constexpr int kSaveOrder[] = {0,  1,  2,  3,  18, 4,  5,  6,  7,  8,  9,  10,
+                              11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23};
 static_assert(std::size(kSaveOrder) == std::size(kBindings));
 
 // A number box of the panel with the text beside it.
@@ -96,12 +99,9 @@ struct BoxSpec {
 
 using K = TNumberBox::Kind;
 constexpr BoxSpec kThermalBoxes[] = {
-    {"spnA", "A", K::Whole, 0, 9999999, 1, 1000},
-    {"spnBeta1", "B1", K::Decimal, 0, 100, 1, 1},
-    {"spndTnu", "dTну, С°", K::Whole, 0, 150, 1, 70},
-    {"spnBeta2", "B2 стена", K::Decimal, 0, 10, 0.01, 1},
-    {"spnG", "Gну, кг/час", K::Whole, 0, 99999, 1, 360},
-    {"spnBeta3", "В2 окно", K::Decimal, 0, 10, 0.01, 1},
+    {"spnA", "A", K::Whole, 0, 9999999, 1, 1000},        {"spnBeta1", "B1", K::Decimal, 0, 100, 1, 1},
+    {"spndTnu", "dTну, С°", K::Whole, 0, 150, 1, 70},    {"spnBeta2", "B2 стена", K::Decimal, 0, 10, 0.01, 1},
+    {"spnG", "Gну, кг/час", K::Whole, 0, 99999, 1, 360}, {"spnBeta3", "В2 окно", K::Decimal, 0, 10, 0.01, 1},
 };
 constexpr BoxSpec kNoSekcBoxes[] = {
     {"spnDyGreushElem", "Dy - Гидравлический диаметр греющего элемента, мм ", K::Whole, 3, 2000, 1, 3},
@@ -114,8 +114,8 @@ constexpr BoxSpec kSekcBoxes[] = {
     {"spnKMSsek13_19", "Кмс при подводке к прибору при Dy>13mm Dy<20mm", K::Decimal, 0, 100, 0.1, 0},
     {"spnKMSsek20", "Кмс при подводке к прибору при  Dy > 19 mm", K::Decimal, 0, 100, 0.1, 0},
 };
-constexpr BoxSpec kDyPatrubka = {"spnDyPatrubka", "Диаметр присоединительного патрубка прибора", K::Whole, 3,
-                                 9999999, 1, 3};
+constexpr BoxSpec kDyPatrubka = {
+    "spnDyPatrubka", "Диаметр присоединительного патрубка прибора", K::Whole, 3, 9999999, 1, 3};
 
 // Hydraulic groups by position (Grup).
 constexpr const char* kHidroGroups[] = {
@@ -130,16 +130,34 @@ constexpr const char* kMaterials[] = {"Сталь", "Медь", "Алюмини�
 
 // Valve makers by position: device types store the position (IzgTerm), so the order is data.
 constexpr const char* kThermostatMakers[] = {
-    "Отсутствует", "Herz-Armaturen", "Danfoss",      "Far (Терморос)",        "Comap",
-    "Watts",       "Россия",         "Heimeier-TA (IMI)", "Oventrop",         "Vesta-trading",
-    "Siemens",     "Саранск_ПСЗ",    "Абстракт",     "Honeywell",             "ЧелябСпецграджанстрой",
-    "Broen",       "WESERarmaturen", "Luxor(Терем)", "FlowCon International", "TAEN",
-    "HUMMEL",      "АДЛ",
+    "Отсутствует",
+    "Herz-Armaturen",
+    "Danfoss",
+    "Far (Терморос)",
+    "Comap",
+    "Watts",
+    "Россия",
+    "Heimeier-TA (IMI)",
+    "Oventrop",
+    "Vesta-trading",
+    "Siemens",
+    "Саранск_ПСЗ",
+    "Абстракт",
+    "Honeywell",
+    "ЧелябСпецграджанстрой",
+    "Broen",
+    "WESERarmaturen",
+    "Luxor(Терем)",
+    "FlowCon International",
+    "TAEN",
+    "HUMMEL",
+    "АДЛ",
 };
 static_assert(std::size(kThermostatMakers) == 22);
 
 // The coefficient grid: rows are the type's triples, columns 1 to 3 the flow schemes.
-constexpr const char* kCorrectionLabels[] = {"степень n+1", "степень m", "поправка С", "поправка P", "поправка ag"};
+constexpr const char* kCorrectionLabels[] = {"степень n+1", "степень m", "поправка С", "поправка P",
+                                             "поправка ag"};
 constexpr const char* kCorrectionHeaders[] = {"Поправки", "вниз", "верх", "низ-низ"};
 constexpr TNaprC& (TPriborClass::*kTriples[])() const = {&TPriborClass::N, &TPriborClass::m, &TPriborClass::c,
                                                          &TPriborClass::p, &TPriborClass::ag};
@@ -148,6 +166,23 @@ constexpr double TNaprC::*kSchemes[] = {&TNaprC::Vniz, &TNaprC::Vverx, &TNaprC::
 double& Coefficient(const TPriborClass& priborClass, int row, int column) {
     return (priborClass.*kTriples[row])().*kSchemes[column - 1];
 }
+
+// Reports every end of editing of a cell, also one that leaves the text as it was, which the grid
+// itself does not report.
+class TEditingDoneDelegate : public QStyledItemDelegate {
+public:
+    TEditingDoneDelegate(std::function<void(const QModelIndex&)> aDone, QObject* aParent)
+        : QStyledItemDelegate(aParent), fDone(std::move(aDone)) {}
+
+    void setModelData(QWidget* aEditor, QAbstractItemModel* aModel,
+                      const QModelIndex& aIndex) const override {
+        QStyledItemDelegate::setModelData(aEditor, aModel, aIndex);
+        fDone(aIndex);
+    }
+
+private:
+    std::function<void(const QModelIndex&)> fDone;
+};
 
 // Adds the boxes with their texts to a grid, perLine boxes a line from `line` on, and hands each
 // box to its field.
@@ -164,7 +199,8 @@ void AddBoxes(QGridLayout* grid, int line, int perLine, std::span<const BoxSpec>
 }
 
 // A panel of boxes, one with its text a line.
-QWidget* NewBoxPanel(const char* name, std::span<const BoxSpec> specs, std::initializer_list<TNumberBox**> fields) {
+QWidget* NewBoxPanel(const char* name, std::span<const BoxSpec> specs,
+                     std::initializer_list<TNumberBox**> fields) {
     auto* panel = Named(new QWidget, name);
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +238,8 @@ QString DateText(double date) {
 
 } // namespace
 
-TPriborPanel::TPriborPanel(TfrmPriborLibEdit& aWindow, QWidget* aParent) : QWidget(aParent), FWindow(aWindow) {
+TPriborPanel::TPriborPanel(TfrmPriborLibEdit& aWindow, QWidget* aParent)
+    : QWidget(aParent), FWindow(aWindow) {
     setObjectName(QStringLiteral("Panel1"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NewHeader());
@@ -219,15 +256,16 @@ TPriborPanel::TPriborPanel(TfrmPriborLibEdit& aWindow, QWidget* aParent) : QWidg
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { edtNameChange(edit); });
     for (TNumberBox* box : findChildren<TNumberBox*>())
         connect(box, &TNumberBox::valueChanged, this, [this, box] { edtNameChange(box); });
-    connect(pbxMaterGreushElem, &QComboBox::currentIndexChanged, this, [this] { edtNameChange(pbxMaterGreushElem); });
+    connect(pbxMaterGreushElem, &QComboBox::currentIndexChanged, this,
+            [this] { edtNameChange(pbxMaterGreushElem); });
     for (TDropDownList* list : {cbbTipTerm1Tr, cbbTipTerm2Tr})
         connect(list, &TDropDownList::ItemIndexChanged, this, [this, list] { edtNameChange(list); });
     connect(chk1SekPrib, &QCheckBox::toggled, this, [this] { edtNameChange(chk1SekPrib); });
     connect(pbxHidroGrupp, &TDropDownList::ItemIndexChanged, this, &TPriborPanel::pbxHidroGruppChange);
     connect(pbxPostList, &QComboBox::currentIndexChanged, this, &TPriborPanel::pbxPostListChange);
-    connect(grdAddNapr, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!fFillingCorrections) grdAddNaprEditingDone(item->column(), item->row());
-    });
+    grdAddNapr->setItemDelegate(new TEditingDoneDelegate(
+        [this](const QModelIndex& aIndex) { grdAddNaprEditingDone(aIndex.column(), aIndex.row()); },
+        grdAddNapr));
     connect(btnAddPribStr, &QToolButton::clicked, this, &TPriborPanel::btnAddPribStrClick);
     connect(btnDelPribStr, &QToolButton::clicked, this, &TPriborPanel::btnDelPribStrClick);
 
@@ -253,6 +291,8 @@ QWidget* TPriborPanel::NewHeader() {
     edtPostav = Named(new QLineEdit, "edtPostav");
     edtKomentar = Named(new QLineEdit, "edtKomentar");
     edtAdress = Named(new QLineEdit, "edtAdress");
+    for (QLineEdit* edit : {edtName, edtPostav, edtKomentar, edtAdress})
+        edit->setValidator(new TCatalogTextValidator(edit));
     edtKomentar->setClearButtonEnabled(true);
     edtAdress->setClearButtonEnabled(true);
     grid->addWidget(BuddyLabel("Наименование:", edtName), 1, 0);
@@ -273,8 +313,9 @@ QWidget* TPriborPanel::NewThermal() {
     auto* layout = new QHBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    grdAddNapr = Named(new QTableWidget(int(std::size(kCorrectionLabels)), int(std::size(kCorrectionHeaders))),
-                       "grdAddNapr");
+    grdAddNapr =
+        Named(new QTableWidget(int(std::size(kCorrectionLabels)), int(std::size(kCorrectionHeaders))),
+              "grdAddNapr");
     QStringList headers;
     for (const char* header : kCorrectionHeaders)
         headers << Q(header);
@@ -293,11 +334,13 @@ QWidget* TPriborPanel::NewThermal() {
     grdAddNapr->resizeColumnToContents(0);
     int width = 2 * grdAddNapr->frameWidth() + grdAddNapr->columnWidth(0);
     for (int column = 1; column < grdAddNapr->columnCount(); ++column) {
-        grdAddNapr->setColumnWidth(column, grdAddNapr->fontMetrics().horizontalAdvance(QStringLiteral("00000,0000")));
+        grdAddNapr->setColumnWidth(column,
+                                   grdAddNapr->fontMetrics().horizontalAdvance(QStringLiteral("00000,0000")));
         width += grdAddNapr->columnWidth(column);
     }
-    grdAddNapr->setFixedSize(width, 2 * grdAddNapr->frameWidth() + grdAddNapr->horizontalHeader()->sizeHint().height() +
-                                        grdAddNapr->rowCount() * grdAddNapr->verticalHeader()->defaultSectionSize());
+    grdAddNapr->setFixedSize(
+        width, 2 * grdAddNapr->frameWidth() + grdAddNapr->horizontalHeader()->sizeHint().height() +
+                   grdAddNapr->rowCount() * grdAddNapr->verticalHeader()->defaultSectionSize());
     layout->addWidget(grdAddNapr, 0, Qt::AlignTop);
 
     // Whole numbers on the left, installation factors on the right.
@@ -357,7 +400,8 @@ QWidget* TPriborPanel::NewThermostat() {
     cbbTipTerm1Tr = Named(new TDropDownList, "cbbTipTerm1Tr");
     cbbTipTerm2Tr = Named(new TDropDownList, "cbbTipTerm2Tr");
     // Valve texts can be long: the lists take the group's width, not their longest text's.
-    for (QComboBox* list : {pbxPostList, static_cast<QComboBox*>(cbbTipTerm1Tr), static_cast<QComboBox*>(cbbTipTerm2Tr)})
+    for (QComboBox* list :
+         {pbxPostList, static_cast<QComboBox*>(cbbTipTerm1Tr), static_cast<QComboBox*>(cbbTipTerm2Tr)})
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     layout->addWidget(BuddyLabel("Поставщик: ", pbxPostList));
     layout->addWidget(pbxPostList);
@@ -390,6 +434,7 @@ QWidget* TPriborPanel::NewSizeRows() {
     adpPrborData = new TSizeGridModel(this);
     grdPriborData = Named(new QTableView, "grdPriborData");
     grdPriborData->setModel(adpPrborData);
+    grdPriborData->setItemDelegate(new TCatalogTextDelegate(grdPriborData));
     grdPriborData->verticalHeader()->hide();
     grdPriborData->verticalHeader()->setDefaultSectionSize(grdPriborData->fontMetrics().height() + 6);
     grdPriborData->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -406,12 +451,36 @@ QWidget* TPriborPanel::NewSizeRows() {
 }
 
 void TPriborPanel::SetTabOrder() {
-    const QList<QWidget*> chain = {edtName,        edtPostav,      edtKomentar,      edtAdress,        Expander1->Header(),
-                                   grdAddNapr,     spnA,           spnBeta1,         spndTnu,          spnBeta2,
-                                   spnG,           spnBeta3,       Expander2->Header(), pbxHidroGrupp, chk1SekPrib,
-                                   pbxMaterGreushElem, spnKMSDy_14, spnKMSsek13_19,  spnKMSsek20,      spnDyGreushElem,
-                                   spnChisloHodov, spnChisloRiadov, spnChisloOtvodov, spnDyPatrubka,   pbxPostList,
-                                   cbbTipTerm1Tr,  cbbTipTerm2Tr,  btnAddPribStr,    btnDelPribStr,    grdPriborData};
+    const QList<QWidget*> chain = {edtName,
+                                   edtPostav,
+                                   edtKomentar,
+                                   edtAdress,
+                                   Expander1->Header(),
+                                   grdAddNapr,
+                                   spnA,
+                                   spnBeta1,
+                                   spndTnu,
+                                   spnBeta2,
+                                   spnG,
+                                   spnBeta3,
+                                   Expander2->Header(),
+                                   pbxHidroGrupp,
+                                   chk1SekPrib,
+                                   pbxMaterGreushElem,
+                                   spnKMSDy_14,
+                                   spnKMSsek13_19,
+                                   spnKMSsek20,
+                                   spnDyGreushElem,
+                                   spnChisloHodov,
+                                   spnChisloRiadov,
+                                   spnChisloOtvodov,
+                                   spnDyPatrubka,
+                                   pbxPostList,
+                                   cbbTipTerm1Tr,
+                                   cbbTipTerm2Tr,
+                                   btnAddPribStr,
+                                   btnDelPribStr,
+                                   grdPriborData};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -427,7 +496,8 @@ void TPriborPanel::CreateBindings() {
     }
 }
 
-bool TPriborPanel::AddCopyBinding(QObject* aControl, BindScope<TPriborClass>& aScope, BindingsList& aList) const {
+bool TPriborPanel::AddCopyBinding(QObject* aControl, BindScope<TPriborClass>& aScope,
+                                  BindingsList& aList) const {
     if (!aControl || aControl == edtName) return false;
     for (const BindingRow& row : kBindings)
         if (aControl->objectName() == QLatin1String(row.control) &&
@@ -453,12 +523,13 @@ void TPriborPanel::ResetForReload() {
 
 void TPriborPanel::ShowSizeRows(TPriborClass* aPriborClass) {
     adpPrborData->SetPriborClass(aPriborClass);
+    if (aPriborClass) ShowTipLine(*aPriborClass);
     // A rebound grid starts from default widths; no header may be cut.
     const QHeaderView* header = grdPriborData->horizontalHeader();
     for (int column = 0; column < adpPrborData->columnCount(); ++column) {
         const int width = TSizeGridModel::ColumnWidth(column);
-        grdPriborData->setColumnWidth(column, std::max(width ? width : header->defaultSectionSize(),
-                                                       header->sectionSizeHint(column)));
+        grdPriborData->setColumnWidth(
+            column, std::max(width ? width : header->defaultSectionSize(), header->sectionSizeHint(column)));
     }
 }
 
@@ -486,14 +557,17 @@ void TPriborPanel::ShowPriborClass(TPriborClass& aPriborClass) {
     // Long texts show from their start.
     for (QLineEdit* edit : {edtName, edtPostav, edtKomentar, edtAdress})
         edit->setCursorPosition(0);
-    txtTip->setText(Q("Тип прибора %1 всего приборов - %2, добавлен %3, изменён %4")
-                        .arg(aPriborClass.Tip())
-                        .arg(aPriborClass.Items().size())
-                        .arg(DateText(aPriborClass.DateCreate), DateText(aPriborClass.DateEditing)));
     ShowSizeRows(&aPriborClass);
     ShowCorrections(aPriborClass);
     ShowSekcPanels(aPriborClass.Grup());
     DoNotify = [this](QObject* aControl) { PriborClassChanged(aControl); };
+}
+
+void TPriborPanel::ShowTipLine(const TPriborClass& aPriborClass) {
+    txtTip->setText(Q("Тип прибора %1 всего приборов - %2, добавлен %3, изменён %4")
+                        .arg(aPriborClass.Tip())
+                        .arg(aPriborClass.Items().size())
+                        .arg(DateText(aPriborClass.DateCreate), DateText(aPriborClass.DateEditing)));
 }
 
 void TPriborPanel::ShowSekcPanels(int aGrup) {
@@ -551,19 +625,25 @@ void TPriborPanel::FillThermostatMakers() {
 }
 
 void TPriborPanel::ShowCorrections(const TPriborClass& aPriborClass) {
-    const QScopedValueRollback filling(fFillingCorrections, true);
     for (int row = 0; row < grdAddNapr->rowCount(); ++row) {
         grdAddNapr->item(row, 0)->setText(Q(kCorrectionLabels[row]));
-        for (int column = 1; column < grdAddNapr->columnCount(); ++column)
-            grdAddNapr->item(row, column)
-                ->setText(FromAscii(platform::FormatFloat("0.####", Coefficient(aPriborClass, row, column))));
+        for (int column = 1; column < grdAddNapr->columnCount(); ++column) {
+            const double value = Coefficient(aPriborClass, row, column);
+            ShowCellNumber(*grdAddNapr->item(row, column), value,
+                           FromAscii(platform::FormatFloat("0.####", value)));
+        }
     }
 }
 
 void TPriborPanel::ApplyCorrectionCell(TPriborClass& aPriborClass, int aRow, int aColumn) {
-    if (aRow < 0 || aRow >= int(std::size(kTriples)) || aColumn < 1 || aColumn > int(std::size(kSchemes))) return;
+    if (aRow < 0 || aRow >= int(std::size(kTriples)) || aColumn < 1 || aColumn > int(std::size(kSchemes)))
+        return;
+    const QTableWidgetItem& cell = *grdAddNapr->item(aRow, aColumn);
     double value = 0;
-    if (!platform::TryStrToFloat(grdAddNapr->item(aRow, aColumn)->text().toStdString(), value)) value = 0;
+    if (const std::optional<double> kept = KeptCellNumber(cell))
+        value = *kept;
+    else if (!TryTypedNumber(cell.text(), value))
+        value = 0;
     Coefficient(aPriborClass, aRow, aColumn) = value;
 }
 
@@ -578,7 +658,7 @@ void TPriborPanel::btnAddPribStrClick() {
     TPriborClass* priborClass = SelectedPriborClass();
     if (!priborClass) return;
     priborClass->Add(true)->SetName(platform::Utf8ToCp1251("Новый"));
-    ShowSizeRows(priborClass);
+    FWindow.ShowSizeRows();
     SelectSizeRow(adpPrborData->rowCount() - 1);
 }
 
@@ -590,7 +670,7 @@ void TPriborPanel::btnDelPribStrClick() {
     const int row = selected.first().row();
     if (std::size_t(row) >= priborClass->Items().size()) return;
     priborClass->Del(priborClass->Items()[std::size_t(row)].get());
-    ShowSizeRows(priborClass);
+    FWindow.ShowSizeRows();
     if (row < adpPrborData->rowCount()) SelectSizeRow(row);
 }
 

@@ -42,7 +42,8 @@ public:
     // Before a reload: no change propagation, no size rows, no checked types, no hydraulic group,
     // an empty selection count.
     void ResetForReload();
-    // Binds the size grid to aPriborClass's rows without owning them; null unbinds it.
+    // Binds the size grid to aPriborClass's rows without owning them, and counts them in the type's
+    // status line; null unbinds the grid.
     void ShowSizeRows(catalog::TPriborClass* aPriborClass);
     // The checked types, in the order they were checked.
     const TSelectList& SelectList() const { return FSelectList; }
@@ -50,7 +51,8 @@ public:
     // Adds to aScope the write-back binding of aControl's row, so that the scope writes that one
     // value into whatever type it is given; false (nothing added) for the name and for a control
     // without a binding.
-    bool AddCopyBinding(QObject* aControl, BindScope<catalog::TPriborClass>& aScope, BindingsList& aList) const;
+    bool AddCopyBinding(QObject* aControl, BindScope<catalog::TPriborClass>& aScope,
+                        BindingsList& aList) const;
 
 private:
     QWidget* NewHeader();
@@ -65,6 +67,8 @@ private:
 
     void tvPribopLibChange(QTreeWidgetItem* aCurrent);
     void ShowPriborClass(catalog::TPriborClass& aPriborClass);
+    // The type's status line: its number, its count of sizes and its dates.
+    void ShowTipLine(const catalog::TPriborClass& aPriborClass);
     // Dispatches the tree's item changes: a changed check box of a supplier or a type item.
     void TreeItemChanged(QTreeWidgetItem* aItem);
     void tvPribopLibChangeCheck(QTreeWidgetItem* aItem);
@@ -102,7 +106,6 @@ private:
     std::unordered_set<const QTreeWidgetItem*> fCheckedPostav;
     // True while the panel itself checks a supplier's types, whose item changes it ignores.
     bool fSyncingChecks = false;
-    bool fFillingCorrections = false;
 
     QLabel* txtTip = nullptr;
     QLineEdit* edtName = nullptr;

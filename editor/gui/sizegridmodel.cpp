@@ -1,10 +1,12 @@
 #include "editor/gui/sizegridmodel.h"
 
 #include "editor/gui/binding.h"
+#include "editor/gui/numberbox.h"
 #include "platform/numformat.h"
 
 #include <array>
 #include <iterator>
+#include <optional>
 
 namespace editor {
 namespace {
@@ -20,7 +22,7 @@ struct Column {
 
 constexpr Column kColumns[] = {
     {"Name", "Наименование", 180}, {"Kwt", "Qну, кВт", 0},         {"Visota", "Высота, мм", 70},
-    {"Dlina", "Длина, мм", 75},    {"Glub", "Глубина, мм", 75},     {"Mas", "Масса, кг", 0},
+    {"Dlina", "Длина, мм", 75},    {"Glub", "Глубина, мм", 75},    {"Mas", "Масса, кг", 0},
     {"Litr", "Объём, л", 0},       {"Prohodnoi", "Проходной", 70}, {"Enabled", "Доступен", 0},
 };
 constexpr int kColumnCount = int(std::size(kColumns));
@@ -75,13 +77,15 @@ QVariant TSizeGridModel::data(const QModelIndex& index, int role) const {
     const auto& property = ColumnProperty(index.column());
     switch (property.kind) {
     case PropertyKind::Boolean:
-        if (role == Qt::CheckStateRole) return std::get<bool>(property.get(*row)) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::CheckStateRole)
+            return std::get<bool>(property.get(*row)) ? Qt::Checked : Qt::Unchecked;
         return {};
     case PropertyKind::Text:
         if (role == Qt::DisplayRole || role == Qt::EditRole) return ToControlValue(property.get(*row));
         return {};
     default:
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return NumberText(std::get<double>(property.get(*row)));
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return NumberText(std::get<double>(property.get(*row)));
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -101,9 +105,15 @@ bool TSizeGridModel::setData(const QModelIndex& index, const QVariant& value, in
         property.set(*row, FromControlValue(value, ControlSide::Text, property.kind));
         break;
     default: {
-        // A text that is no number leaves the cell as it was.
+        // A text that is no number leaves the cell as it was; the text as shown keeps the exact value.
+        if (role != Qt::EditRole) return false;
+        const double exact = std::get<double>(property.get(*row));
+        const QString text = value.toString();
         double number = 0;
-        if (role != Qt::EditRole || !platform::TryStrToFloat(value.toString().toStdString(), number)) return false;
+        if (const std::optional<double> kept = TShownNumber(exact, NumberText(exact)).KeptFor(text))
+            number = *kept;
+        else if (!TryTypedNumber(text, number))
+            return false;
         property.set(*row, number);
         break;
     }

@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/numformat.h"
 #include "tests/platform/usersandbox.h"
+#include "tests/support/celledit.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QAction>
@@ -143,8 +144,8 @@ TEST_F(FrmEditTest, WindowHasItsCaptionsTabsAndCommands) {
     EXPECT_EQ(form->windowTitle(), Q("Редактор"));
     EXPECT_TRUE(form->isWindow());
     EXPECT_EQ(form->parent(), &owner);
-    const char* captions[] = {"№", "Наименование", "Qну, Вт", "Высота, мм", "Длина", "Глубина, мм", "Масса, кг",
-                              "Объем, л"};
+    const char* captions[] = {"№",     "Наименование", "Qну, Вт",   "Высота, мм",
+                              "Длина", "Глубина, мм",  "Масса, кг", "Объем, л"};
     ASSERT_EQ(Grid()->columnCount(), kColumns);
     for (int column = 0; column < kColumns; ++column)
         EXPECT_EQ(Grid()->horizontalHeaderItem(column)->text(), Q(captions[column]));
@@ -267,6 +268,65 @@ TEST_F(FrmEditTest, ApplyReplacesTheRowsResetsTheirFlagsAndCallsBackOnceAfterClo
     }
 }
 
+TEST_F(FrmEditTest, ApplyKeepsTheExactValueOfEveryCellLeftAsShown) {
+    // The first row shows its output to four decimals, 560.4 as 560, 800.5 as 801, 2.475 as 2.5 and
+    // 0.235 as 0.23.
+    type.Items()[0]->SetKwt(0.00123456789);
+    for (const bool sekc : {false, true}) {
+        type.SetSekcPribor(sekc);
+        Open();
+        ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(1, 3), "75"));
+        // A text that a command puts in stands for itself, also where it reads as the text shown.
+        Find<QPlainTextEdit>("Memo1")->setPlainText(Text(Grid(), 0, 4) + "\n0");
+        dialogs->inputAnswers.push_back("4");
+        Trigger("MenuItem1");
+        Click("btnOk");
+
+        const catalog::TPriborStrList& rows = type.Items();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0]->Kwt(), 0.00123456789) << sekc;
+        EXPECT_EQ(rows[0]->Visota(), 560.4);
+        EXPECT_EQ(rows[0]->Dlina(), 801);
+        EXPECT_EQ(rows[0]->Mas(), 2.475);
+        EXPECT_EQ(rows[0]->Litr(), 0.235);
+        EXPECT_EQ(rows[1]->Visota(), 75);
+        EXPECT_FALSE(rows[0]->Prohodnoi());
+        EXPECT_TRUE(rows[0]->Enabled());
+    }
+}
+
+TEST_F(FrmEditTest, ApplyReadsOutputsInTheUnitTheTableShowedThemIn) {
+    struct Case {
+        bool shownSekc;
+        const char* typed;
+        double stored;
+    };
+    for (const Case& c : {Case{false, "600", 0.6}, Case{true, "600", 600}}) {
+        type.SetSekcPribor(c.shownSekc);
+        Open();
+        // Switched in the catalog editor's panel while the table is open.
+        type.SetSekcPribor(!c.shownSekc);
+        ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(0, 2), c.typed));
+        Click("btnOk");
+        EXPECT_EQ(type.Items()[0]->Kwt(), c.stored) << c.shownSekc;
+    }
+}
+
+TEST_F(FrmEditTest, NamesAndTemplateValuesTakeOnlyCharactersTheCatalogHolds) {
+    Open();
+    ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(1, 1), Q("Straße ü 中 «Ё»")));
+    EXPECT_EQ(Text(Grid(), 1, 1), Q("Strae   «Ё»"));
+    ASSERT_TRUE(testenv::EditCell(*Maska(), Maska()->model()->index(8, 2), Q("МС-140 ü")));
+    EXPECT_EQ(Text(Maska(), 8, 2), Q("МС-140 "));
+    // Pasted names lose such characters on their way into the table, where the user sees it.
+    Find<QPlainTextEdit>("Memo1")->setPlainText(Q("Straße"));
+    dialogs->inputAnswers.push_back("1");
+    Trigger("MenuItem1");
+    EXPECT_EQ(Text(Grid(), 0, 1), "Strae");
+    Click("btnOk");
+    EXPECT_EQ(type.Items()[0]->Name(), "Strae");
+}
+
 TEST_F(FrmEditTest, RestoreBringsBackTheRowsAndCloseLeavesTheTypeAlone) {
     Open();
     Grid()->setRowCount(1);
@@ -354,7 +414,8 @@ TEST_F(FrmEditTest, GeneratorReadsEitherSeparatorWritesTheOneInForceAndCopiesHei
     SetMaska(6, "2,475"); // the volume keeps its default "0.23": either separator reads
     Trigger("mniRadiator");
     ASSERT_EQ(Grid()->rowCount(), 3);
-    EXPECT_EQ(RowTexts(Grid(), 2), QStringList({"3", Q("РБС-500-5-0,925"), "925", "560 ", "401", "9x", "12,38", "1,15"}));
+    EXPECT_EQ(RowTexts(Grid(), 2),
+              QStringList({"3", Q("РБС-500-5-0,925"), "925", "560 ", "401", "9x", "12,38", "1,15"}));
 }
 
 TEST_F(FrmEditTest, GeneratorRefusesSectionCountsOutOfRangeAndTextsThatAreNoNumbers) {
@@ -404,10 +465,8 @@ TEST_F(FrmEditTest, TransferPutsPastedNumbersIntoTheSeparatorInForce) {
         QStringList texts;
     };
     const Case cases[] = {
-        {',', "6", "1.5\n2.25", {"1,5", "2,25"}},
-        {'.', "6", "1,5\n2.25", {"1.5", "2.25"}},
-        {',', "7", " 1.5.1 \t\n2", {"1,5.1", "2"}},
-        {',', "1", "1.5\nR,2", {"1.5", "R,2"}},
+        {',', "6", "1.5\n2.25", {"1,5", "2,25"}},   {'.', "6", "1,5\n2.25", {"1.5", "2.25"}},
+        {',', "7", " 1.5.1 \t\n2", {"1,5.1", "2"}}, {',', "1", "1.5\nR,2", {"1.5", "R,2"}},
         {'.', " 2 ", "1,5\n2", {"1.5", "2"}},
     };
     for (const Case& c : cases) {
@@ -544,7 +603,8 @@ TEST_F(FrmEditTest, TemplateThatCannotBeStoredIsReportedAndTheWindowClosesAllThe
     Open();
     Click("btnClose");
     EXPECT_TRUE(Closed());
-    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"Не удалось сохранить файл: " + MaskaFile().string()});
+    EXPECT_EQ(dialogs->messages,
+              std::vector<std::string>{"Не удалось сохранить файл: " + MaskaFile().string()});
 
     // The file cannot be written: a folder stands in its place. The rows were applied, so the
     // owner still hears of them.

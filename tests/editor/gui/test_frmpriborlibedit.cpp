@@ -18,7 +18,11 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QSemaphore>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -76,11 +80,13 @@ protected:
         TPriborClass* pribor = lib->Add();
         pribor->SetPostavka(Utf8ToCp1251(aSpec.postavka));
         pribor->SetNameP(Utf8ToCp1251(aSpec.name));
-        for (int r = 0; r < aSpec.rows; ++r) pribor->Add(false);
+        for (int r = 0; r < aSpec.rows; ++r)
+            pribor->Add(false);
         return pribor;
     }
     void AddTypes(std::initializer_list<TypeSpec> aSpecs) {
-        for (const TypeSpec& spec : aSpecs) AddType(spec);
+        for (const TypeSpec& spec : aSpecs)
+            AddType(spec);
     }
     // Two suppliers, three types, three size rows.
     void AddSmallCatalog() {
@@ -147,7 +153,8 @@ protected:
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& pribor : lib->Items()) names.push_back(platform::Cp1251ToUtf8(pribor->NameP()));
+        for (const auto& pribor : lib->Items())
+            names.push_back(platform::Cp1251ToUtf8(pribor->NameP()));
         return names;
     }
     // Every type item carries a type the catalog still holds.
@@ -189,7 +196,8 @@ TEST_F(FrmPriborLibEditTest, MenusHoldEveryCommandInOrderWithoutShortcuts) {
     ASSERT_EQ(bar.size(), qsizetype(menus.size()));
     for (std::size_t m = 0; m < menus.size(); ++m) {
         EXPECT_EQ(bar[qsizetype(m)]->text(), Q(menus[m].first));
-        const QList<QAction*> items = bar[qsizetype(m)]->menu() ? bar[qsizetype(m)]->menu()->actions() : QList<QAction*>();
+        const QList<QAction*> items =
+            bar[qsizetype(m)]->menu() ? bar[qsizetype(m)]->menu()->actions() : QList<QAction*>();
         ASSERT_EQ(items.size(), qsizetype(menus[m].second.size())) << menus[m].first;
         for (qsizetype i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i]->text(), Q(menus[m].second[std::size_t(i)]));
@@ -208,7 +216,8 @@ TEST_F(FrmPriborLibEditTest, HydraulicGroupPicturesAreDistinctAndOutOfRangeIsThe
         const QPixmap pixmap = editor::HidroGrupPixmap(grup);
         ASSERT_FALSE(pixmap.isNull()) << grup;
         EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(20, 20));
-        for (const QImage& other : pictures) EXPECT_NE(pixmap.toImage(), other) << grup;
+        for (const QImage& other : pictures)
+            EXPECT_NE(pixmap.toImage(), other) << grup;
         pictures.push_back(pixmap.toImage());
     }
     EXPECT_EQ(editor::HidroGrupPixmap(7).toImage(), pictures[0]);
@@ -232,14 +241,18 @@ TEST_F(FrmPriborLibEditTest, LoadShowsSuppliersWithTheirTypesAndCounts) {
          "Групп - 2 Типов - 3 Приборов - 3",
          {Q("Керми"), Q("  Радиатор К1"), Q("  Радиатор К2"), Q("Арбония"), Q("  Колонна А1")}},
         {"empty", {}, "", "Групп - 0 Типов - 0 Приборов - 0", {}},
-        {"filtered", {{"Керми", "Радиатор К1", 2}, {"Арбония", "Колонна А1", 4}}, "КОЛОННА",
-         "Групп - 1 Типов - 1 Приборов - 4", {Q("Арбония"), Q("  Колонна А1")}},
+        {"filtered",
+         {{"Керми", "Радиатор К1", 2}, {"Арбония", "Колонна А1", 4}},
+         "КОЛОННА",
+         "Групп - 1 Типов - 1 Приборов - 4",
+         {Q("Арбония"), Q("  Колонна А1")}},
         {"nothing passes", {{"Керми", "Радиатор К1", 2}}, "XYZ", "Групп - 0 Типов - 0 Приборов - 0", {}},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         lib = TPriborLib::NewInstance();
-        for (const TypeSpec& spec : c.types) AddType(spec);
+        for (const TypeSpec& spec : c.types)
+            AddType(spec);
         if (!lib->Items().empty()) lib->Items().front()->SetVisible(false); // shown all the same
         lib->SetFiltr(Utf8ToCp1251(c.filtr));
         window = std::make_unique<TfrmPriborLibEdit>(nullptr);
@@ -290,7 +303,8 @@ TEST_F(FrmPriborLibEditTest, ItemsCarryTheirTagPictureAndCheckBoxes) {
 }
 
 TEST_F(FrmPriborLibEditTest, LoaderRunsOneStepPerSupplierOnTheUiThreadInOrder) {
-    for (int s = 0; s < 5; ++s) AddType({("П" + std::to_string(s)).c_str(), "Тип", 1});
+    for (int s = 0; s < 5; ++s)
+        AddType({("П" + std::to_string(s)).c_str(), "Тип", 1});
     Open();
 
     struct Step {
@@ -366,7 +380,8 @@ TEST_F(FrmPriborLibEditTest, RefreshHeldBackDuringALoadReloadsAndExpandsAfterIt)
 }
 
 TEST_F(FrmPriborLibEditTest, DestroyingTheWindowDuringALoadEndsTheLoader) {
-    for (int s = 0; s < 2000; ++s) AddType({("П" + std::to_string(s)).c_str(), "Тип", 1});
+    for (int s = 0; s < 2000; ++s)
+        AddType({("П" + std::to_string(s)).c_str(), "Тип", 1});
     Open();
     Action("mniUpdate")->trigger();
     QApplication::processEvents(); // some steps
@@ -423,6 +438,64 @@ TEST_F(FrmPriborLibEditTest, DestroyingTheWindowAsItsLoadEndsRunsNoHeldBackRefre
     EXPECT_EQ(lib->PriborPostavList().size(), 2u) << "the refresh rebuilt the catalog's groups";
 }
 
+TEST_F(FrmPriborLibEditTest, StatusTextsShowWholeAt1024By768WithTheCountsOfALargeCatalog) {
+    AddSmallCatalog();
+    Open();
+    window->resize(1024, 768);
+    const std::string path = platform::PathToAnsi(Dir() / std::string(150, 'x') / "Pribor.libx");
+    paths->SetPribLib(path);
+    window->SetPaths(paths);
+    // The widest counts of 100,000 types in as many suppliers with 1,000,000 sizes.
+    auto* counts = Control<QLabel>("txtStatus");
+    counts->setText(Q("Групп - 100000 Типов - 100000 Приборов - 1000000"));
+    window->tvPribopLib->expandAll();
+    window->tvPribopLib->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(window->txtStatus3->text(), Q("Выбрано - 1"));
+    for (const char* selected : {"Выбрано - 1", "Выбрано - 100000"}) {
+        window->txtStatus3->setText(Q(selected));
+        for (const bool loading : {false, true}) {
+            Control<QProgressBar>("pbImp")->setVisible(loading);
+            QApplication::processEvents();
+            const int barWidth = Control<QStatusBar>("StatusBar1")->width();
+            for (const QLabel* label : {counts, window->txtStatus3}) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString() << " loading " << loading;
+                EXPECT_LE(label->geometry().right(), barWidth) << label->text().toStdString();
+            }
+            EXPECT_LE(window->txtStatus2->geometry().right(), window->txtStatus3->geometry().left());
+            EXPECT_EQ(window->txtStatus2->text(), QString::fromStdString(path));
+            EXPECT_EQ(window->txtStatus2->toolTip(), QString::fromStdString(path));
+        }
+    }
+}
+
+TEST_F(FrmPriborLibEditTest, ApplyingTheSizeEditorShowsTheNewCounts) {
+    AddSmallCatalog();
+    Open();
+    window->tvPribopLib->expandAll();
+    auto* txtTip = Control<QLabel>("txtTip");
+    const auto apply = [this](int aRows) {
+        TfrmEdit* editor = window->findChildren<TfrmEdit*>().back();
+        editor->findChild<QTableWidget*>(QStringLiteral("grdPriborTachData"))->setRowCount(aRows);
+        editor->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    };
+    window->tvPribopLib->setCurrentItem(ItemOf(lib->Items()[0].get()));
+    EXPECT_TRUE(txtTip->text().contains(Q("всего приборов - 2,"))) << txtTip->text().toStdString();
+    Action("mniEdit")->trigger();
+    apply(5);
+    EXPECT_TRUE(txtTip->text().contains(Q("всего приборов - 5,"))) << txtTip->text().toStdString();
+    EXPECT_EQ(Control<QTableView>("grdPriborData")->model()->rowCount(), 5);
+    EXPECT_EQ(Status(), Q("Групп - 2 Типов - 3 Приборов - 6"));
+
+    // An editor applied while a supplier is selected.
+    window->tvPribopLib->setCurrentItem(ItemOf(lib->Items()[2].get()));
+    Action("mniEdit")->trigger();
+    window->tvPribopLib->setCurrentItem(window->tvPribopLib->topLevelItem(0));
+    apply(4);
+    EXPECT_EQ(txtTip->text(), Q("НЕТ ВЫБРАННОГО ТИПА"));
+    EXPECT_EQ(Status(), Q("Групп - 2 Типов - 3 Приборов - 9"));
+}
+
 TEST_F(FrmPriborLibEditTest, PanelFadesOutAtTheFirstLoadAndEachFadeStartsOnlyWhenSwitchedOn) {
     AddSmallCatalog();
     Open();
@@ -448,7 +521,8 @@ TEST_F(FrmPriborLibEditTest, FilterAppliesOnEnterOrButtonInUpperCaseAndEscapeOnl
     Open();
     auto* field = Control<QLineEdit>("cedtFiltr");
     field->setFocus();
-    for (QChar ch : Q("колон")) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    for (QChar ch : Q("колон"))
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     EXPECT_EQ(field->text(), Q("колон"));
     EXPECT_FALSE(window->IsLoading()) << "typing does not filter";
     EXPECT_EQ(lib->Filtr(), "");
@@ -485,7 +559,7 @@ TEST_F(FrmPriborLibEditTest, SaveAppendsTheExtensionUnlessPresentKeepsABackupAnd
     lib->Items()[1]->Add(false); // the old layout leaves out types without sizes
     Open();
     const SaveCase cases[] = {
-        {"mniSave", "a", "a.libx"},          {"mniSave", "b.LIBX", "b.LIBX"},
+        {"mniSave", "a", "a.libx"},         {"mniSave", "b.LIBX", "b.LIBX"},
         {"mniSave", "c.lib", "c.lib.libx"}, {"mniSaveAsOld", "d.libx", "d.libx.lib"},
         {"mniSaveAsOld", "e", "e.lib"},     {"mniSaveAsOld", "f.Lib", "f.lib"},
     };
@@ -503,7 +577,8 @@ TEST_F(FrmPriborLibEditTest, SaveAppendsTheExtensionUnlessPresentKeepsABackupAnd
         EXPECT_TRUE(request.save);
         EXPECT_EQ(request.filter, old ? "*.lib|*.lib" : "*.libx|*.libx");
         EXPECT_EQ(request.initialDir, platform::AnsiToPath(before).parent_path());
-        EXPECT_EQ(request.initialName, platform::PathToAnsi(platform::AnsiToPath(before).stem()) + (old ? ".lib" : ".libx"));
+        EXPECT_EQ(request.initialName,
+                  platform::PathToAnsi(platform::AnsiToPath(before).stem()) + (old ? ".lib" : ".libx"));
         EXPECT_EQ(PribLib(), platform::PathToAnsi(written));
         EXPECT_EQ(window->txtStatus2->text(), QString::fromStdString(PribLib()));
         EXPECT_EQ(platform::ReadWholeFile(written.string() + ".bak"), "old");
@@ -610,9 +685,10 @@ TEST_F(FrmPriborLibEditTest, ImportAddsTheTableAndSelectsTheLastSupplier) {
     AddSmallCatalog();
     const fs::path table = Dir() / "table.csv";
     platform::WriteFileSafely(table, "Radiator R;S1;900\n;S2;800\nPanel P;S3;700\n", platform::Backup::None);
-    platform::WriteFileSafely(Dir() / "table.csv.ini",
-                              "[Maska]\nNameTip=0\nNamePrib=1\nKwt=2\n[Data]\nYesOtherCol=0\nIsKwt=0\nPostav=Zavod\n",
-                              platform::Backup::None);
+    platform::WriteFileSafely(
+        Dir() / "table.csv.ini",
+        "[Maska]\nNameTip=0\nNamePrib=1\nKwt=2\n[Data]\nYesOtherCol=0\nIsKwt=0\nPostav=Zavod\n",
+        platform::Backup::None);
     Open();
     dialogs->fileAnswers.push_back(table);
     QTimer::singleShot(0, [] {
@@ -690,10 +766,12 @@ TEST_F(FrmPriborLibEditTest, EditorOnATypeOrOnASupplier) {
 
     // Editors close with the window and never apply afterwards.
     std::vector<QPointer<TfrmEdit>> editors;
-    for (TfrmEdit* form : window->findChildren<TfrmEdit*>()) editors.emplace_back(form);
+    for (TfrmEdit* form : window->findChildren<TfrmEdit*>())
+        editors.emplace_back(form);
     window->close();
     QApplication::processEvents();
-    for (const auto& form : editors) EXPECT_TRUE(form.isNull() || (!form->isVisible() && !form->PriborClass()));
+    for (const auto& form : editors)
+        EXPECT_TRUE(form.isNull() || (!form->isVisible() && !form->PriborClass()));
 }
 
 TEST_F(FrmPriborLibEditTest, CopySupplierCopiesEveryTypeAndSelectsTheCopyCollapsed) {
@@ -702,8 +780,8 @@ TEST_F(FrmPriborLibEditTest, CopySupplierCopiesEveryTypeAndSelectsTheCopyCollaps
     window->tvPribopLib->expandAll();
     window->tvPribopLib->setCurrentItem(ItemOf(lib->Items()[2].get())); // a type of "керми"
     Choose("mniCopyPostTipPrib");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Радиатор К1", "Колонна А1", "Радиатор К2", "Копия Радиатор К1",
-                                                  "Копия Радиатор К2"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Радиатор К1", "Колонна А1", "Радиатор К2",
+                                                 "Копия Радиатор К1", "Копия Радиатор К2"}));
     EXPECT_EQ(platform::Cp1251ToUtf8(lib->Items()[3]->Postavka()), "Копия Керми");
     EXPECT_EQ(platform::Cp1251ToUtf8(lib->Items()[4]->Postavka()), "Копия керми");
     EXPECT_EQ(TopTexts(), (QStringList{Q("Керми"), Q("Арбония"), Q("Копия Керми")}));
@@ -723,7 +801,8 @@ TEST_F(FrmPriborLibEditTest, CopyTypeSelectsTheCopyWithOnlyItsSupplierExpanded) 
     Choose("mniCopyTipPrib");
     ASSERT_EQ(lib->Items().size(), 4u);
     EXPECT_EQ(Current(), Q("Копия Колонна А1"));
-    EXPECT_EQ(TfrmPriborLibEdit::ItemPriborClass(window->tvPribopLib->currentItem()), lib->Items().back().get());
+    EXPECT_EQ(TfrmPriborLibEdit::ItemPriborClass(window->tvPribopLib->currentItem()),
+              lib->Items().back().get());
     EXPECT_EQ(Expanded(), QStringList{Q("Арбония")});
 }
 
@@ -753,7 +832,8 @@ TEST_F(FrmPriborLibEditTest, DeleteAsksFirstAndDeletesTheSelectedAndCheckedTypes
     Choose("mniDelTip");
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Радиатор К1", "Колонна А1"}));
-    EXPECT_TRUE(editor.isNull() || editor->PriborClass() == nullptr) << "the editor of a deleted type forgets it";
+    EXPECT_TRUE(editor.isNull() || editor->PriborClass() == nullptr)
+        << "the editor of a deleted type forgets it";
     EXPECT_EQ(Current(), Q("Керми")) << "the deleted type's supplier";
     EXPECT_EQ(Panel1SelectCount(), 0u);
     EXPECT_TRUE(TreeHoldsOnlyCatalogTypes());

@@ -8,6 +8,7 @@
 #include "editor/gui/sizegridmodel.h"
 #include "platform/cp1251.h"
 #include "platform/numformat.h"
+#include "tests/support/celledit.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -162,7 +163,9 @@ protected:
         Select(t1);
     }
 
-    void WaitForLoad() { ASSERT_TRUE(QTest::qWaitFor([this] { return !fWindow->IsLoading(); }, 10000)); }
+    void WaitForLoad() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !fWindow->IsLoading(); }, 10000));
+    }
 
     QTreeWidgetItem* ItemOf(const TPriborClass* aPriborClass) const {
         for (QTreeWidgetItemIterator it(fWindow->tvPribopLib); *it; ++it)
@@ -176,7 +179,9 @@ protected:
         ADD_FAILURE() << "no supplier " << aName;
         return nullptr;
     }
-    void Select(const TPriborClass* aPriborClass) { fWindow->tvPribopLib->setCurrentItem(ItemOf(aPriborClass)); }
+    void Select(const TPriborClass* aPriborClass) {
+        fWindow->tvPribopLib->setCurrentItem(ItemOf(aPriborClass));
+    }
     void Check(const TPriborClass* aPriborClass, bool aChecked = true) {
         ItemOf(aPriborClass)->setCheckState(0, aChecked ? Qt::Checked : Qt::Unchecked);
     }
@@ -279,7 +284,8 @@ TEST_F(PriborPanelTest, EditOfCheckedSelectedTypeCopiesOnlyTheChangedValue) {
 
     const double today = platform::Today();
     for (auto [t, before] : {std::pair{t1, before1}, {t2, before2}, {t3, before3}})
-        EXPECT_EQ(Snapshot(*t), With(before, {{"Otvod", std::int32_t(17)}, {"MatTrub", std::int32_t(255)},
+        EXPECT_EQ(Snapshot(*t), With(before, {{"Otvod", std::int32_t(17)},
+                                              {"MatTrub", std::int32_t(255)},
                                               {"DateEditing", today}}));
 }
 
@@ -293,6 +299,30 @@ TEST_F(PriborPanelTest, RenameChangesOnlySelectedTypeAndNoDate) {
     EXPECT_EQ(Snapshot(*t2), before2);
     EXPECT_EQ(Snapshot(*t3), before3);
     EXPECT_EQ(ItemOf(t1)->text(0), Q("T1"));
+}
+
+TEST_F(PriborPanelTest, CatalogTextsTakeOnlyCharactersTheCatalogHolds) {
+    TPriborClass* t = AddType("Завод", "T");
+    Open();
+    Select(t);
+    const QString typed = Q("Straße ü 中 «Ёж» №");
+    const std::string kept = Utf8ToCp1251("Strae   «Ёж» №");
+    const std::pair<const char*, std::string_view> fields[] = {
+        {"edtName", "NameP"}, {"edtPostav", "Postavka"}, {"edtKomentar", "Koment"}, {"edtAdress", "Adress"}};
+    for (const auto& [field, property] : fields) {
+        auto* edit = Control<QLineEdit>(field);
+        edit->clear();
+        edit->insert(typed);
+        EXPECT_EQ(edit->text(), Q("Strae   «Ёж» №")) << field;
+        EXPECT_EQ(TPriborClass::Properties().Find(property)->get(*t), PropertyValue(kept)) << field;
+    }
+    auto* filtr = Control<QLineEdit>("cedtFiltr");
+    filtr->insert(typed);
+    EXPECT_EQ(filtr->text(), Q("Strae   «Ёж» №"));
+
+    auto* sizes = Control<QTableView>("grdPriborData");
+    ASSERT_TRUE(testenv::EditCell(*sizes, sizes->model()->index(0, 0), typed));
+    EXPECT_EQ(t->Items()[0]->Name(), kept);
 }
 
 TEST_F(PriborPanelTest, ValuesOutsideTheControlsAreStoredAsShown) {
@@ -383,13 +413,32 @@ TEST_F(PriborPanelTest, CoefficientCellsReadWithLibrarySeparator) {
     const struct {
         const char* typed;
         double stored;
-    } cases[] = {{"1,5", 1.5}, {"1.5", 0}, {"abc", 0}, {"", 0}, {"-2,5E1", -25}};
+    } cases[] = {{"1,5", 1.5},    {"1.5", 1.5},    {"abc", 0}, {"", 0},
+                 {"-2,5E1", -25}, {"-2.5E1", -25}, {"1.5,", 0}};
     for (const auto& c : cases) {
-        grid->item(3, 2)->setText(Q(c.typed));
+        t->p().Vverx = 7;
+        ASSERT_TRUE(testenv::EditCell(*grid, grid->model()->index(3, 2), Q(c.typed)));
         EXPECT_EQ(t->p().Vverx, c.stored) << c.typed;
         EXPECT_EQ(grid->item(3, 2)->text(), Q(c.typed));
     }
     EXPECT_EQ(t->DateEditing, kLongAgo);
+}
+
+TEST_F(PriborPanelTest, CoefficientCellCommittedUnchangedReachesCheckedTypesWithItsExactValue) {
+    OpenThree(false);
+    fWindow->tvPribopLib->setCurrentItem(PostavItem("Завод"));
+    t1->N().Vniz = 1.23456;
+    Select(t1);
+    auto* grid = Control<QTableWidget>("grdAddNapr");
+    ASSERT_EQ(grid->item(0, 1)->text(), Q("1,2346"));
+    const auto before2 = Snapshot(*t2);
+
+    ASSERT_TRUE(testenv::EditCell(*grid, grid->model()->index(0, 1)));
+
+    EXPECT_EQ(t1->N().Vniz, 1.23456);
+    EXPECT_EQ(t2->N().Vniz, 1.23456);
+    EXPECT_EQ(t3->N().Vniz, 1.23456);
+    EXPECT_EQ(Snapshot(*t2), before2) << "nothing else, not even a date";
 }
 
 TEST_F(PriborPanelTest, CoefficientCellReachesCheckedTypesWithSupplierSelected) {
@@ -397,7 +446,8 @@ TEST_F(PriborPanelTest, CoefficientCellReachesCheckedTypesWithSupplierSelected) 
     fWindow->tvPribopLib->setCurrentItem(PostavItem("Завод"));
     EXPECT_EQ(Control<QLabel>("txtTip")->text(), Q("НЕТ ВЫБРАННОГО ТИПА"));
 
-    Control<QTableWidget>("grdAddNapr")->item(4, 3)->setText(Q("0,75"));
+    auto* grid = Control<QTableWidget>("grdAddNapr");
+    ASSERT_TRUE(testenv::EditCell(*grid, grid->model()->index(4, 3), Q("0,75")));
 
     EXPECT_EQ(t2->ag().NizNiz, 0.75);
     EXPECT_EQ(t3->ag().NizNiz, 0.75);
@@ -467,6 +517,11 @@ TEST_F(PriborPanelTest, SizeGridEditsRowsInPlace) {
 
     EXPECT_TRUE(model->setData(model->index(0, 0), Q("Р-600")));
     EXPECT_TRUE(model->setData(model->index(0, 1), Q("1,25")));
+    EXPECT_TRUE(model->setData(model->index(1, 1), Q("2.5")));
+    // A cell committed as it shows keeps the exact value behind its text.
+    t->Items()[2]->SetMas(0.1 + 0.2);
+    EXPECT_EQ(model->data(model->index(2, 5)), Q("0,3"));
+    EXPECT_TRUE(model->setData(model->index(2, 5), model->data(model->index(2, 5))));
     EXPECT_FALSE(model->setData(model->index(0, 6), Q("много")));
     EXPECT_TRUE(model->setData(model->index(1, 7), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(model->setData(model->index(2, 8), Qt::Unchecked, Qt::CheckStateRole));
@@ -475,6 +530,8 @@ TEST_F(PriborPanelTest, SizeGridEditsRowsInPlace) {
     EXPECT_EQ(rows[0]->Name(), Utf8ToCp1251("Р-600"));
     EXPECT_EQ(rows[0]->Kwt(), 1.25);
     EXPECT_EQ(rows[0]->Litr(), 0);
+    EXPECT_EQ(rows[1]->Kwt(), 2.5);
+    EXPECT_EQ(rows[2]->Mas(), 0.1 + 0.2);
     EXPECT_TRUE(rows[1]->Prohodnoi());
     EXPECT_FALSE(rows[2]->Enabled());
 }
@@ -527,7 +584,8 @@ TEST_F(PriborPanelTest, ReloadEmptiesSelectionAndForgetsDeletedTypes) {
     const auto before = Snapshot(*kept);
     Control<TNumberBox>("spnA")->setValue(77);
     Control<QLineEdit>("edtName")->setText(Q("x"));
-    Control<QTableWidget>("grdAddNapr")->item(0, 1)->setText(Q("9"));
+    auto* grid = Control<QTableWidget>("grdAddNapr");
+    ASSERT_TRUE(testenv::EditCell(*grid, grid->model()->index(0, 1), Q("9")));
     EXPECT_EQ(Snapshot(*kept), before);
     EXPECT_EQ(kept->N().Vniz, 1.32);
 }
@@ -542,9 +600,12 @@ TEST(NumberBoxTest, ShowsAndKeepsItsValue) {
         const char* shown;
     };
     const Case cases[] = {
-        {TNumberBox::Kind::Whole, 1000.7, 1000.7, "1000"}, {TNumberBox::Kind::Whole, -5, 0, "0"},
-        {TNumberBox::Kind::Whole, 1e12, 9999, "9999"},     {TNumberBox::Kind::Decimal, 1, 1, "1"},
-        {TNumberBox::Kind::Decimal, 1.5, 1.5, "1,50"},     {TNumberBox::Kind::Decimal, 1.0123456789, 1.0123456789, "1,01"},
+        {TNumberBox::Kind::Whole, 1000.7, 1000.7, "1000"},
+        {TNumberBox::Kind::Whole, -5, 0, "0"},
+        {TNumberBox::Kind::Whole, 1e12, 9999, "9999"},
+        {TNumberBox::Kind::Decimal, 1, 1, "1"},
+        {TNumberBox::Kind::Decimal, 1.5, 1.5, "1,50"},
+        {TNumberBox::Kind::Decimal, 1.0123456789, 1.0123456789, "1,01"},
         {TNumberBox::Kind::Decimal, 1.999, 1.999, "2,00"},
     };
     for (const Case& c : cases) {
@@ -571,6 +632,8 @@ TEST(NumberBoxTest, TypedTextWithinBoundsAndSteps) {
     text = Q("12,");
     EXPECT_EQ(decimal.validate(text, pos), QValidator::Intermediate);
     text = Q("1.5");
+    EXPECT_EQ(decimal.validate(text, pos), QValidator::Acceptable);
+    text = Q("1.5,");
     EXPECT_EQ(decimal.validate(text, pos), QValidator::Invalid);
 
     // Typed beyond the bound: the nearer bound when the edit ends.
@@ -584,6 +647,13 @@ TEST(NumberBoxTest, TypedTextWithinBoundsAndSteps) {
     decimal.setValue(1.0123456789);
     QTest::keyClick(&decimal, Qt::Key_Return);
     EXPECT_EQ(decimal.value(), 1.0123456789);
+
+    // Either separator, whatever the regional settings.
+    decimal.selectAll();
+    QTest::keyClicks(&decimal, Q("0.95"));
+    QTest::keyClick(&decimal, Qt::Key_Return);
+    EXPECT_EQ(decimal.value(), 0.95);
+    EXPECT_EQ(decimal.text(), Q("0,95"));
 
     decimal.selectAll();
     QTest::keyClicks(&decimal, Q("2,5"));
