@@ -488,6 +488,7 @@ TEST_F(PriborPanelTest, SizeRowsAddAndDelete) {
     EXPECT_EQ(t->Items()[3]->Tip(), 12);
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(selectedRow(), 3);
+    EXPECT_TRUE(Control<QLabel>("txtTip")->text().contains(Q("всего приборов - 4,")));
 
     grid->selectRow(1);
     Control<QToolButton>("btnDelPribStr")->click();
