@@ -5,6 +5,7 @@
 // Usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY
 #include "catalog/trublib.h"
 #include "host/catalibexports.h"
+#include "platform/display.h"
 
 #include <iconv.h>
 
@@ -104,12 +105,6 @@ void Find(IPriborLib& aLib, const std::string& aName, std::int32_t aTip, double 
     PrintType("По ТИПу и наименованию", aLib.GetPriborClassByTipName(name.c_str(), aTip, aSections));
 }
 
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 int Usage() {
     std::cerr << "usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY\n";
     return 2;
@@ -149,9 +144,9 @@ int main(int argc, char** argv) {
     try {
         const host::TExports exports = host::ResolveExports(handle);
         const TPriborLibRef lib(exports.GetPriborLibExp());
-        if (mode == Mode::Editor && !HasDisplay()) {
-            std::cout << "catalib_host: no display (DISPLAY is not set), so the editor cannot open; "
-                         "the catalogs hold:\n";
+        if (const std::string why = mode == Mode::Editor ? platform::WhyNoDisplay() : ""; !why.empty()) {
+            std::cout << "catalib_host: no display (" << why
+                      << "), so the editor cannot open; the catalogs hold:\n";
             mode = Mode::Summary;
         }
         switch (mode) {

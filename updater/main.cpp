@@ -1,5 +1,6 @@
 // ravindo_update_base: fetches newer catalog files into a folder of the user's choice and records
 // where they are.
+#include "platform/display.h"
 #include "updater/application.h"
 #include "updater/umain.h"
 #include "updater/updaterdialogs.h"
@@ -7,7 +8,14 @@
 #include <QApplication>
 #include <QNetworkProxyFactory>
 
+#include <iostream>
+#include <string>
+
 int main(int argc, char** argv) {
+    if (const std::string why = platform::WhyNoDisplay(); !why.empty()) {
+        std::cerr << "ravindo_update_base: the window needs a display (" << why << ")\n";
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ravindo_update_base"));
     updater::SetUpApplication(app);

@@ -1,4 +1,5 @@
-// The stand-in host program and the first catalog's install, run as `make run` runs them.
+// The stand-in host program and the first catalog's install, run as `make run` runs them, and the
+// updater as `make run-updater` runs it.
 #include "platform/files.h"
 #include "tests/platform/usersandbox.h"
 
@@ -19,9 +20,11 @@ struct Result {
     std::string output; // standard output and error
 };
 
-// Runs a command line in the sandbox's environment, without any display.
-Result RunCommand(const std::string& aCommand) {
-    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + aCommand + " 2>&1";
+// Runs a command line in the sandbox's environment, without any display but what aEnv sets
+// ("NAME=value ...").
+Result RunCommand(const std::string& aCommand, const std::string& aEnv = {}) {
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE " +
+                             aEnv + " " + aCommand + " 2>&1";
     FILE* pipe = popen(line.c_str(), "r");
     Result result{-1, {}};
     if (!pipe) return result;
@@ -43,24 +46,53 @@ protected:
     Result Install() const {
         return RunCommand(Quoted(FIRSTCATALOG) + " install " + Quoted(FIRST_CATALOG_DIR));
     }
-    Result Host(const std::string& aOptions) const {
-        return RunCommand(Quoted(CATALIB_HOST) + " " + aOptions + " " + Quoted(CATALIB_LIBRARY));
+    Result Host(const std::string& aOptions, const std::string& aEnv = {}) const {
+        return RunCommand(Quoted(CATALIB_HOST) + " " + aOptions + " " + Quoted(CATALIB_LIBRARY), aEnv);
     }
 
     testenv::UserSandbox sandbox;
+};
+
+// Displays that no window can open on: the environment, and what the programs say of it.
+struct NoDisplay {
+    const char* env;
+    const char* why;
+};
+constexpr NoDisplay kNoDisplays[] = {
+    {"", "DISPLAY is not set"},
+    {"DISPLAY=:4711", "the display :4711 cannot be opened"},
 };
 
 TEST_F(HostProgramTest, WithoutADisplayTheHostPrintsTheInstalledFirstCatalog) {
     ASSERT_EQ(Install().status, 0);
     ASSERT_TRUE(fs::is_regular_file(Base() / "Pribor.libx"));
     ASSERT_TRUE(fs::is_regular_file(Base() / "Trub.lib"));
-    const Result run = Host("");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(run.output.starts_with("catalib_host: no display")) << run.output;
-    for (const char* expected :
-         {"Каталог приборов: ", "Поставщиков: 4, ", "  Полярный ключ: типов ", "  Теплоград: ",
-          "  Чугунолит: ", "  Конвекта: ", "Каталог труб: ", "  Медная (Медьпрокат): размеров "})
-        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << '\n' << run.output;
+    for (const NoDisplay& display : kNoDisplays) {
+        const Result run = Host("", display.env);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(run.output.starts_with(std::string("catalib_host: no display (") + display.why +
+                                           "), so the editor cannot open; the catalogs hold:\n"))
+            << run.output;
+        for (const char* expected :
+             {"Каталог приборов: ", "Поставщиков: 4, ", "  Полярный ключ: типов ", "  Теплоград: ",
+              "  Чугунолит: ", "  Конвекта: ", "Каталог труб: ", "  Медная (Медьпрокат): размеров "})
+            EXPECT_NE(run.output.find(expected), std::string::npos) << expected << '\n' << run.output;
+    }
+}
+
+TEST_F(HostProgramTest, WithoutADisplayTheUpdaterSaysSoInOneLineAndFails) {
+    for (const NoDisplay& display : kNoDisplays) {
+        const Result run = RunCommand(Quoted(UPDATER), display.env);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output,
+                  std::string("ravindo_update_base: the window needs a display (") + display.why + ")\n");
+    }
+    // As `make run-updater` runs it, beside its loopback server.
+    const Result run = RunCommand(Quoted(RUN_UPDATER) + " " + Quoted(BUILD_DIR));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ravindo_update_base: the window needs a display (DISPLAY is not set)\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST_F(HostProgramTest, TheInstallNeverReplacesAUsersCatalog) {

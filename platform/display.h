@@ -1,0 +1,15 @@
+// Whether a window can open. Qt ends the process with a message of its own when the display it
+// chose cannot be opened, so the programs ask here first. Needs nothing but the C++ standard
+// library and the system's loader, so that the stand-in host can compile it too.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Empty when the platform Qt would use shows windows (it needs no display, or its display accepts
+// a connection); else why not, in a few words ("DISPLAY is not set"). Follows QT_QPA_PLATFORM,
+// else the session's Wayland display and X.
+std::string WhyNoDisplay();
+
+} // namespace platform
