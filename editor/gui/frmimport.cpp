@@ -1,6 +1,7 @@
 // The import dialog "Импорт": the preview of a device table and the controls of its import mask,
 // bound to the mask by property name.
 #include "editor/gui/frmimport.h"
+#include "editor/gui/numberbox.h"
 #include "editor/gui/qttext.h"
 
 #include "platform/cp1251.h"
@@ -81,6 +82,51 @@ constexpr FixedValue kFixedValues[] = {
     {"Литр:", "spnLitr", "chkLitr", "DefLitr", "IsSeekTipLitr", 999999, 3},
     {"Теплосъём:", "spnTeplosem", "chkTeplos", "DefKwt", "IsSeekTipKwt", 999999, 3},
 };
+
+// A fixed value's box: takes a typed number with either separator, and while its text reads as
+// shown stands for the exact value it was given, since QDoubleSpinBox keeps only the shown decimals
+// and Enter writes its value back even when the user changed nothing.
+class TFixedValueBox : public QDoubleSpinBox {
+    Q_OBJECT
+    Q_PROPERTY(double value READ ExactValue WRITE SetExactValue)
+
+public:
+    TFixedValueBox(double aMax, int aDecimals) {
+        setRange(0, aMax);
+        setDecimals(aDecimals);
+    }
+
+    double ExactValue() const { return fShown.KeptFor(text()).value_or(value()); }
+    void SetExactValue(double aValue) {
+        // Kept before the box reports the change, which may be read back at once.
+        const double kept = std::clamp(aValue, minimum(), maximum());
+        fShown = TShownNumber(kept, textFromValue(kept));
+        setValue(aValue);
+    }
+
+    QValidator::State validate(QString& aInput, int& aPos) const override {
+        double value = 0;
+        if (!TryTypedNumber(aInput, value)) return QDoubleSpinBox::validate(aInput, aPos);
+        return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+
+    double valueFromText(const QString& aText) const override {
+        double value = 0;
+        if (!TryTypedNumber(aText, value)) return QDoubleSpinBox::valueFromText(aText);
+        // Rounded to the shown decimals as setValue rounds, so that the value is what the box shows.
+        return QString::number(value, 'f', decimals()).toDouble();
+    }
+
+private:
+    TShownNumber fShown;
+};
+
+// An edit of a text that goes into the catalog.
+QLineEdit* NewCatalogTextEdit(const char* aName) {
+    auto* edit = Named(new QLineEdit, aName);
+    edit->setValidator(new TCatalogTextValidator(edit));
+    return edit;
+}
 
 // Preview columns fit their texts up to this many average characters; the tooltip shows the rest.
 constexpr int kPreviewColumnChars = 40;
@@ -250,8 +296,8 @@ QWidget* TfrmImport::NewTextsColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* texts = new QFormLayout;
-    auto* postav = Named(new QLineEdit, "edtPostav");
-    auto* adress = Named(new QLineEdit, "cedtAdress");
+    QLineEdit* postav = NewCatalogTextEdit("edtPostav");
+    QLineEdit* adress = NewCatalogTextEdit("cedtAdress");
     adress->setClearButtonEnabled(true);
     texts->addRow(Q("&Поставщик:"), postav); // the label's buddy is its edit
     texts->addRow(Q("&Адрес:"), adress);
@@ -264,7 +310,7 @@ QWidget* TfrmImport::NewTextsColumn() {
     auto* expanderLayout = new QVBoxLayout(expander);
     expanderLayout->setContentsMargins(0, 0, 0, 0);
     auto* header = new QCheckBox(Q("Не до&бавлять Наименования ТИПа в Комментрии "));
-    auto* koment = Named(new QLineEdit, "edtKomentar");
+    QLineEdit* koment = NewCatalogTextEdit("edtKomentar");
     koment->setClearButtonEnabled(true);
     expanderLayout->addWidget(header);
     expanderLayout->addWidget(koment);
@@ -293,15 +339,13 @@ QWidget* TfrmImport::NewLst1() {
     auto* grid = new QGridLayout(list);
     for (int i = 0; i < int(std::size(kFixedValues)); ++i) {
         const FixedValue& f = kFixedValues[i];
-        auto* spin = Named(new QDoubleSpinBox, f.spin);
-        spin->setRange(0, f.max);
-        spin->setDecimals(f.decimals);
+        auto* spin = Named(new TFixedValueBox(f.max, f.decimals), f.spin);
         auto* seek = Named(new QCheckBox(Q("Не искать в ТИПе?")), f.check);
         // Only a set switch lets the value be edited; the import uses the value either way.
         spin->setEnabled(false);
         connect(seek, &QCheckBox::toggled, spin, &QWidget::setEnabled);
-        Bind(spin, f.decimals ? ControlSide::Value : ControlSide::RoundValue, f.value,
-             &QDoubleSpinBox::valueChanged);
+        // The box's own value is whole where it shows no decimals; a value it was given goes back as is.
+        Bind(spin, ControlSide::Value, f.value, &QDoubleSpinBox::valueChanged);
         Bind(seek, ControlSide::IsChecked, f.seek, &QCheckBox::toggled);
 
         auto* item = new QWidget;
@@ -388,3 +432,5 @@ void TImportProgressBar::Hide() {
 }
 
 } // namespace editor
+
+#include "frmimport.moc"

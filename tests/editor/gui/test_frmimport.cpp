@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -137,8 +138,9 @@ TEST(FrmImport, PickersAndNumberBoxesKeepTheirBounds) {
         double max;
         bool whole;
     };
-    const Box boxes[] = {{"spnGlubina", 9999999, true}, {"spnVisota", 999999, true},  {"spnMassa", 999999, true},
-                         {"spnDlina", 999999, true},    {"spnLitr", 999999, false},   {"spnTeplosem", 999999, false}};
+    const Box boxes[] = {{"spnGlubina", 9999999, true}, {"spnVisota", 999999, true},
+                         {"spnMassa", 999999, true},    {"spnDlina", 999999, true},
+                         {"spnLitr", 999999, false},    {"spnTeplosem", 999999, false}};
     for (const Box& b : boxes) {
         auto* box = Find<QDoubleSpinBox>(form, b.name);
         EXPECT_EQ(box->minimum(), 0) << b.name;
@@ -159,6 +161,67 @@ TEST(FrmImport, FixedValueIsEditableOnlyWhileItsSwitchIsSet) {
     }
     form.Maska.SetIsSeekTipVisota(false); // through the binding as well
     EXPECT_FALSE(Find<QWidget>(form, "spnVisota")->isEnabled());
+}
+
+// The regional settings of a Russian desktop, Qt's and the library's, put back afterwards.
+class RussianNumbers {
+public:
+    RussianNumbers() {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        platform::SetDecimalSeparator(',');
+    }
+    ~RussianNumbers() {
+        QLocale::setDefault(fLocale);
+        platform::SetDecimalSeparator(fSeparator);
+    }
+
+private:
+    QLocale fLocale;
+    char fSeparator = platform::DecimalSeparator();
+};
+
+TEST(FrmImport, TypedTextsAndNumbersReachTheMaskAsTheCatalogKeepsThem) {
+    const RussianNumbers settings; // before the form: its boxes take the locale when made
+    TfrmImport form;
+    for (QCheckBox* check : form.findChildren<QCheckBox*>())
+        check->setChecked(true); // every number box enabled, the comment edit shown
+    const QString typedText = Q("Straße ü 中 «Ёж»");
+    const char* keptText = "Strae   «Ёж»";
+    struct Case {
+        const char* control;
+        std::string_view property;
+        PropertyValue before;
+        QString typed; // then Enter
+        QString shown;
+        PropertyValue after;
+    };
+    const Case cases[] = {
+        {"edtPostav", "Postavshik", Utf8ToCp1251("старый"), typedText, Q(keptText), Utf8ToCp1251(keptText)},
+        {"cedtAdress", "Adress", Utf8ToCp1251("старый"), typedText, Q(keptText), Utf8ToCp1251(keptText)},
+        {"edtKomentar", "Koment", Utf8ToCp1251("старый"), typedText, Q(keptText), Utf8ToCp1251(keptText)},
+        {"spnLitr", "DefLitr", 1.0, "0.95", "0,950", 0.95},
+        {"spnLitr", "DefLitr", 1.0, "0,95", "0,950", 0.95},
+        {"spnTeplosem", "DefKwt", 1.0, "1200.5", "1200,500", 1200.5},
+        {"spnGlubina", "DefGlub", 1.0, "9999999", "9999999", 9999999.0},
+        {"spnVisota", "DefVisota", 1.0, "20.7", "21", 21.0},
+        {"spnMassa", "DefMassa", 7.0, "x", "7", 7.0}, // no number: the value stays
+        // Enter alone gives back the value the box was given, not the one it shows.
+        {"spnTeplosem", "DefKwt", 2.1254, "", "2,125", 2.1254},
+        {"spnDlina", "DefDlina", 12.7, "", "13", 12.7},
+    };
+    for (const Case& c : cases) {
+        TMaska::Properties().Find(c.property)->set(form.Maska, c.before);
+        form.Maska.LoadFromFile("/nonexistent/table.csv.ini"); // tells every control
+        auto* control = Find<QWidget>(form, c.control);
+        auto* edit = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)
+                                                       : control->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr) << c.control;
+        edit->selectAll();
+        Type(control, c.typed);
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), c.shown) << c.control << " " << c.typed.toStdString();
+        EXPECT_EQ(MaskValue(form.Maska, c.property), c.after) << c.control << " " << c.typed.toStdString();
+    }
 }
 
 TEST(FrmImport, ExpanderOpensWithItsCheck) {
@@ -215,10 +278,11 @@ TEST_F(ShownFormTest, TabGoesThroughTheSettingsToTheButtonAndLeavesThePreview) {
     Show();
     Find<QCheckBox>(form, "chkVisota")->setChecked(true); // its number box takes focus now
     // The expander's header has no name of its own; its comment edit is closed.
-    const QStringList order = {"pbxNameTip", "chkYesOtherCol", "pbxNameP", "pbxGlubina", "pbxDlina", "pbxVisota",
-                               "pbxKwt", "pbxLitr", "pbxMassa", "edtPostav", "cedtAdress", "", "chkKwt",
-                               "chkGlubina", "spnVisota", "chkVisota", "chkMassa", "chkDlina", "chkLitr",
-                               "chkTeplos", "Ok", "StringGrid1", "pbxNameTip"};
+    const QStringList order = {
+        "pbxNameTip", "chkYesOtherCol", "pbxNameP",  "pbxGlubina",  "pbxDlina",   "pbxVisota",
+        "pbxKwt",     "pbxLitr",        "pbxMassa",  "edtPostav",   "cedtAdress", "",
+        "chkKwt",     "chkGlubina",     "spnVisota", "chkVisota",   "chkMassa",   "chkDlina",
+        "chkLitr",    "chkTeplos",      "Ok",        "StringGrid1", "pbxNameTip"};
     QStringList visited = {QApplication::focusWidget()->objectName()};
     for (int i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -228,12 +292,22 @@ TEST_F(ShownFormTest, TabGoesThroughTheSettingsToTheButtonAndLeavesThePreview) {
 }
 
 TEST_F(ShownFormTest, EveryLabelNamesItsFieldWithItsOwnMnemonic) {
-    const std::pair<const char*, const char*> captions[] = {
-        {"pbxNameTip", "Наименование ТИПа:"}, {"pbxNameP", "Наименование:"}, {"pbxGlubina", "Глубина:"},
-        {"pbxDlina", "Длина:"}, {"pbxVisota", "Высота:"}, {"pbxKwt", "Теплосъём:"}, {"pbxLitr", "Литр:"},
-        {"pbxMassa", "Масса:"}, {"edtPostav", "Поставщик:"}, {"cedtAdress", "Адрес:"},
-        {"spnGlubina", "Глубина:"}, {"spnVisota", "Высота:"}, {"spnMassa", "Масса:"}, {"spnDlina", "Длина:"},
-        {"spnLitr", "Литр:"}, {"spnTeplosem", "Теплосъём:"}};
+    const std::pair<const char*, const char*> captions[] = {{"pbxNameTip", "Наименование ТИПа:"},
+                                                            {"pbxNameP", "Наименование:"},
+                                                            {"pbxGlubina", "Глубина:"},
+                                                            {"pbxDlina", "Длина:"},
+                                                            {"pbxVisota", "Высота:"},
+                                                            {"pbxKwt", "Теплосъём:"},
+                                                            {"pbxLitr", "Литр:"},
+                                                            {"pbxMassa", "Масса:"},
+                                                            {"edtPostav", "Поставщик:"},
+                                                            {"cedtAdress", "Адрес:"},
+                                                            {"spnGlubina", "Глубина:"},
+                                                            {"spnVisota", "Высота:"},
+                                                            {"spnMassa", "Масса:"},
+                                                            {"spnDlina", "Длина:"},
+                                                            {"spnLitr", "Литр:"},
+                                                            {"spnTeplosem", "Теплосъём:"}};
     QMap<QString, QString> labelOf;
     QStringList mnemonics;
     for (const QLabel* label : form.findChildren<QLabel*>()) {
@@ -267,7 +341,8 @@ TEST_F(ShownFormTest, FitsItsOwnSizeAndASmallScreen) {
         ASSERT_EQ(form.size(), size);
         auto* panel = Find<QScrollArea>(form, "Panel1");
         const QRect view = panel->viewport()->rect();
-        for (const char* name : {"GroupBox1", "edtPostav", "cedtAdress", "chkKwt", "Ok", "lst1", "spnTeplosem"}) {
+        for (const char* name :
+             {"GroupBox1", "edtPostav", "cedtAdress", "chkKwt", "Ok", "lst1", "spnTeplosem"}) {
             QWidget* control = Find<QWidget>(form, name);
             const QRect shown(control->mapTo(panel->viewport(), QPoint()), control->size());
             EXPECT_TRUE(shown.left() >= view.left() && shown.right() <= view.right())
@@ -284,7 +359,8 @@ TEST_F(ShownFormTest, FitsItsOwnSizeAndASmallScreen) {
 
 TEST(FrmImport, PreviewColumnsFitTheirTextsAndTooltipsShowTheWholeText) {
     TfrmImport form;
-    const QString longText = Q("Радиатор стальной панельный тип 22, высота 500, глубина 100, длина от 400 до 3000");
+    const QString longText =
+        Q("Радиатор стальной панельный тип 22, высота 500, глубина 100, длина от 400 до 3000");
     form.List = {{Utf8ToCp1251(longText.toStdString()), "850", Utf8ToCp1251("Р-22-500-1000П")}};
     form.LoadData();
     auto* grid = Find<QTableWidget>(form, "StringGrid1");
