@@ -6,8 +6,6 @@
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
 
-#include <QLabel>
-
 #include <memory>
 #include <string_view>
 
@@ -111,8 +109,7 @@ bool RunPriborLibEdit(catalog::TPriborLib& aPriborLib, catalog::TPaths& aPaths) 
     auto& window = HoldWindow(std::make_unique<TfrmPriborLibEdit>(nullptr));
     if (aPriborLib.Items().empty()) OpenPriborLib(aPriborLib, aPaths);
     window.SetPriborLib(&aPriborLib);
-    window.SetPaths(&aPaths);
-    window.txtStatus2->setText(QString::fromStdU16String(platform::AnsiToUtf16(aPaths.PribLib())));
+    window.SetPaths(&aPaths); // shows PribLib in the status bar
     window.exec();
     return true;
 }
