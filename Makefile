@@ -33,7 +33,7 @@ run-updater: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ravindo_update_base first_catalog
 	updater/run-updater $(BUILD)
 
-# Every test, the windows' offscreen, under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
+# Every test, the windows offscreen, under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
 # gives them the options and leak suppressions of tests/sanitize/.
 test-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCATALIB_SANITIZE=ON -DCATALIB_GUI=ON
