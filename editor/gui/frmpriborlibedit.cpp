@@ -168,6 +168,9 @@ TfrmPriborLibEdit::TfrmPriborLibEdit(QWidget* aOwner) : QDialog(aOwner) {
 
 TfrmPriborLibEdit::~TfrmPriborLibEdit() {
     if (LPostList) LPostList->Abandon();
+    // Hidden while still whole: an open cell editor commits as the focus leaves it, and its commit
+    // reaches this window.
+    hide();
 }
 
 void TfrmPriborLibEdit::SetPriborLib(catalog::TPriborLib* aPriborLib) {

@@ -441,6 +441,25 @@ TEST_F(PriborPanelTest, CoefficientCellCommittedUnchangedReachesCheckedTypesWith
     EXPECT_EQ(Snapshot(*t2), before2) << "nothing else, not even a date";
 }
 
+// Closing the window with a cell still open commits the cell to a whole window (the sanitizer run
+// catches a commit that reaches a window already half destroyed).
+TEST_F(PriborPanelTest, WindowDestroyedWithACellOpenCommitsItWhole) {
+    OpenThree(false);
+    auto* grid = Control<QTableWidget>("grdAddNapr");
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(Q("2,5"));
+
+    fWindow.reset();
+
+    EXPECT_EQ(t1->N().Vniz, 2.5);
+    EXPECT_EQ(t2->N().Vniz, 2.5);
+}
+
 TEST_F(PriborPanelTest, CoefficientCellReachesCheckedTypesWithSupplierSelected) {
     OpenThree(false);
     fWindow->tvPribopLib->setCurrentItem(PostavItem("Завод"));
