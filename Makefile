@@ -1,6 +1,7 @@
 # Set-up, build and tests; every target installs what is missing first.
 BUILD        ?= build
 BUILD_SAN    ?= build-sanitize
+BUILD_TSAN   ?= build-tsan
 BUILD_FUZZ   ?= build-fuzz
 BUILD_WIN    ?= build-windows
 FUZZ_SECONDS ?= 60
@@ -34,11 +35,18 @@ run-updater: configure
 	updater/run-updater $(BUILD)
 
 # Every test, the windows offscreen, under AddressSanitizer and UndefinedBehaviorSanitizer; CTest
-# gives them the options and leak suppressions of tests/sanitize/.
+# gives them the options and leak suppressions of tests/sanitize/. Then the Qt-free core under
+# ThreadSanitizer, with no copy elided, so that a result read from a thread's variable before the
+# join races whatever the compiler.
 test-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCATALIB_SANITIZE=ON -DCATALIB_GUI=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALIB_GUI=OFF \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-elide-constructors" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L core
 
 # libFuzzer targets of the file readers, each run for FUZZ_SECONDS; any finding fails.
 fuzz: deps
@@ -56,4 +64,4 @@ bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_WIN)
