@@ -413,8 +413,12 @@ void TfrmPriborLibEdit::ShowCounts() {
         for (const catalog::TPriborClass* pribor : group->Items)
             rows += pribor->Items().size();
     }
+    ShowCounts(groups.size(), types, rows);
+}
+
+void TfrmPriborLibEdit::ShowCounts(std::size_t aGroups, std::size_t aTypes, std::size_t aRows) {
     txtStatus->setText(
-        QStringLiteral("Групп - %1 Типов - %2 Приборов - %3").arg(groups.size()).arg(types).arg(rows));
+        QStringLiteral("Групп - %1 Типов - %2 Приборов - %3").arg(aGroups).arg(aTypes).arg(aRows));
 }
 
 const QIcon& TfrmPriborLibEdit::HidroGrupIcon(int aGrup) const {

@@ -140,6 +140,7 @@ private:
     void ShowPribLib();
     // The counts of the catalog's groups, their types and their sizes, as a load shows them.
     void ShowCounts();
+    void ShowCounts(std::size_t aGroups, std::size_t aTypes, std::size_t aRows);
     // Size editors opened from here whose type aGone says is leaving the catalog forget it.
     void DetachEditors(const std::function<bool(const catalog::TPriborClass*)>& aGone);
 

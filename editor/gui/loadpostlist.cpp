@@ -1,8 +1,8 @@
 #include "editor/gui/loadpostlist.h"
 
 #include "editor/gui/frmpriborlibedit.h"
-#include "editor/gui/spinner.h"
 #include "editor/gui/qttext.h"
+#include "editor/gui/spinner.h"
 #include "platform/cp1251.h"
 
 #include <QCoreApplication>
@@ -49,11 +49,13 @@ void TLoadPostList::Abandon() {
     fAbandoned = true;
     requestInterruption();
     // The worker may be waiting for a step handed to this thread: those now return at once.
-    while (!wait(QDeadlineTimer(10))) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    while (!wait(QDeadlineTimer(10)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TLoadPostList::run() {
-    for (i = 0; i < fGroupCount && !isInterruptionRequested(); ++i) Synchronize(&TLoadPostList::SupplierLoaded);
+    for (i = 0; i < fGroupCount && !isInterruptionRequested(); ++i)
+        Synchronize(&TLoadPostList::SupplierLoaded);
     Synchronize(&TLoadPostList::LoadCompleted);
 }
 
@@ -94,13 +96,11 @@ void TLoadPostList::LoadCompleted() {
     if (!window.isVisible()) return;
     window.ani1->Stop();
     window.ani1->hide();
-    window.txtStatus->setText(QStringLiteral("Групп - %1 Типов - %2 Приборов - %3")
-                                  .arg(GruppCount)
-                                  .arg(TipCount)
-                                  .arg(PribCount));
+    window.ShowCounts(GruppCount, TipCount, PribCount);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(fItems.size()));
-    for (auto& item : fItems) items.append(item.release());
+    for (auto& item : fItems)
+        items.append(item.release());
     fItems.clear();
     window.tvPribopLib->addTopLevelItems(items);
     window.pbImp->hide();
