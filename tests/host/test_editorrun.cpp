@@ -69,6 +69,9 @@ TEST_F(EditorRunTest, APathSavedInTheEditorIsWrittenBackAtTheRelease) {
     const auto chooseFile = [&](QWidget& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         ASSERT_NE(files, nullptr);
+        // A shown dialog leaves a name field that has the focus as the user typed it: the name
+        // goes in only once the field has none.
+        if (QWidget* focus = files->focusWidget()) focus->clearFocus();
         files->selectFile(QString::fromStdString(saved.string()));
         static_cast<QDialog*>(files)->accept();
     };
