@@ -5,8 +5,8 @@ class QApplication;
 
 namespace updater {
 
-// Keeps number texts free of the user's decimal comma and shows Qt's own texts (the standard
-// buttons) in Russian, the program's language.
+// Keeps number texts free of the user's decimal comma, shows Qt's own texts (the standard buttons)
+// in Russian, the program's language, and makes the program's title its display name.
 void SetUpApplication(QApplication& app);
 
 } // namespace updater

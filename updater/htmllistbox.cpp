@@ -4,22 +4,45 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 
 namespace updater {
 namespace {
+
+// Takes the place of the document's image handler, which would otherwise read a picture's file
+// itself when the document gives it none.
+class NoPictures : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return {}; }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
+};
+
+// The document of one line: it loads no resource at all, no picture and no style sheet, from a
+// file or the network, whatever markup the line holds.
+class LineDocument : public QTextDocument {
+public:
+    LineDocument() { documentLayout()->registerHandler(QTextFormat::ImageObject, new NoPictures(this)); }
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
 
 class HtmlDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString html = opt.text;
         opt.text.clear();
         opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-        QTextDocument document;
+        LineDocument document;
         Prepare(document, html, opt);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = opt.palette;
@@ -36,7 +59,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        QTextDocument document;
+        LineDocument document;
         Prepare(document, opt.text, opt);
         return {static_cast<int>(document.idealWidth()), static_cast<int>(document.size().height())};
     }
@@ -68,8 +91,11 @@ void THtmlListBox::AddLine(const QString& html, bool select) {
 
 QStringList THtmlListBox::Lines() const {
     QStringList lines;
-    for (int i = 0; i < count(); ++i) lines << item(i)->text();
+    for (int i = 0; i < count(); ++i)
+        lines << item(i)->text();
     return lines;
 }
 
 } // namespace updater
+
+#include "htmllistbox.moc"

@@ -26,11 +26,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
 
 namespace updater {
@@ -53,6 +54,18 @@ QString FolderOf(const std::string& path) {
     return FromAnsi(platform::PathToAnsi(platform::AnsiToPath(path).parent_path()));
 }
 
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// A second name for the file, or where the file system has none, a copy; fails when the name is
+// taken.
+bool KeepCopyOf(const QString& file, const QString& copy) {
+    std::error_code error;
+    std::filesystem::create_hard_link(Native(file), Native(copy), error);
+    return !error || QFile::copy(file, copy);
+}
+
 std::unique_ptr<platform::RegistryKey> OpenSettings() {
     try {
         return platform::OpenKeyForWriting(platform::RegistryHive::CurrentUser, kKey);
@@ -65,7 +78,8 @@ std::unique_ptr<platform::RegistryKey> OpenSettings() {
 
 const QString TForm1::kCaption = QStringLiteral("RAVINDO - обновление баз приборов и труб");
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     CreateControls();
     FormCreate();
 }
@@ -95,6 +109,7 @@ void TForm1::CreateControls() {
     lrgbtndtmPriborButton->setDefault(true);
     lrgbtndtmPriborDescription = new QLabel(QStringLiteral("1"), lrgbtndtmPribor);
     lrgbtndtmPriborDescription->setObjectName(QStringLiteral("lrgbtndtmPriborDescription"));
+    lrgbtndtmPriborDescription->setTextFormat(Qt::PlainText);
     lrgbtndtmPriborDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lrgbtndtmPriborDescription->setMinimumWidth(100);
     lrgbtndtmPriborDescription->installEventFilter(this);
@@ -155,9 +170,11 @@ void TForm1::CreateControls() {
     fPanel0 = new QLabel(advfcstsbr1);
     fPanel0->setObjectName(QStringLiteral("advfcstsbr1Panel0"));
     fPanel0->setMinimumWidth(80);
+    fPanel0->setTextFormat(Qt::PlainText);
     fPanel1 = new QLabel(advfcstsbr1);
     fPanel1->setObjectName(QStringLiteral("advfcstsbr1Panel1"));
     fPanel1->setMinimumWidth(50);
+    fPanel1->setTextFormat(Qt::PlainText);
     advfcstsbr1->addWidget(fPanel0);
     advfcstsbr1->addWidget(fPanel1, 1);
 
@@ -169,6 +186,7 @@ void TForm1::CreateControls() {
     layout->addWidget(FullDropDownItem1);
     layout->addWidget(txtm1, 1);
     layout->addWidget(advfcstsbr1);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 
     wbpdt1 = new TWebUpdate(this);
     wbpdt1->setObjectName(QStringLiteral("wbpdt1"));
@@ -177,10 +195,17 @@ void TForm1::CreateControls() {
     wbpdt1->OnBeforeFileDownload = [this](int index, const QString& description, QString& url) {
         wbpdt1BeforeFileDownload(index, description, url);
     };
-    wbpdt1->OnFileProgress = [this](const QString& name, qint64 pos, qint64 size) { wbpdt1FileProgress(name, pos, size); };
+    wbpdt1->OnFileProgress = [this](const QString& name, qint64 pos, qint64 size) {
+        wbpdt1FileProgress(name, pos, size);
+    };
     wbpdt1->OnStatus = [this](const QString& text, int code, int error) { wbpdt1Status(text, code, error); };
     wbpdt1->OnSuccess = [this] { wbpdt1Success(); };
-    wbpdt1->OnFileFailed = [this](int index) { wbpdt1FileFailed(index); };
+    wbpdt1->OnFileFailed = [this](int index, const QString& name, const QString& reason) {
+        wbpdt1FileFailed(index, name, reason);
+    };
+    wbpdt1->OnBeforeCabFileMove = [this](int index, const QString& name) {
+        wbpdt1BeforeCabFileMove(index, name);
+    };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
@@ -253,12 +278,15 @@ void TForm1::ReadStartSettings() {
     read([this] { TrubLib = UpDateBase->PathTrubLib(); });
     const auto key = OpenSettings();
     if (!key) return;
-    for (const auto& [name, box] : {std::pair{u"ChckProxi", chckProxiCheck}, {u"AutifProxi", chckAutifProxiCheck}})
+    for (const auto& [name, box] :
+         {std::pair{u"ChckProxi", chckProxiCheck}, {u"AutifProxi", chckAutifProxiCheck}})
         read([&] {
             if (key->ValueExists(name)) box->setChecked(key->ReadInteger(name) != 0);
         });
-    for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi}, {u"PassProxi", edtPassProxi},
-                                    {u"AdressProxi", edtAdressProxi}, {u"PortProxi", edtPortProxi}})
+    for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi},
+                                    {u"PassProxi", edtPassProxi},
+                                    {u"AdressProxi", edtAdressProxi},
+                                    {u"PortProxi", edtPortProxi}})
         read([&] {
             if (key->ValueExists(name)) box->setText(QString::fromStdU16String(key->ReadString(name)));
         });
@@ -284,8 +312,10 @@ void TForm1::FormClose() {
     try {
         key->WriteInteger(u"ChckProxi", chckProxiCheck->isChecked() ? 1 : 0);
         key->WriteInteger(u"AutifProxi", chckAutifProxiCheck->isChecked() ? 1 : 0);
-        for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi}, {u"PassProxi", edtPassProxi},
-                                        {u"AdressProxi", edtAdressProxi}, {u"PortProxi", edtPortProxi}}) {
+        for (const auto& [name, box] : {std::pair{u"NameUserProxi", edtNameUserProxi},
+                                        {u"PassProxi", edtPassProxi},
+                                        {u"AdressProxi", edtAdressProxi},
+                                        {u"PortProxi", edtPortProxi}}) {
             if (box->text().isEmpty())
                 key->DeleteValue(name);
             else
@@ -339,6 +369,8 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
         !fPathUserDoc.ends_with(separator))
         fPathUserDoc += separator;
 
+    fKept.clear();
+    fRetire.clear();
     lrgbtndtmPriborButton->setEnabled(false);
     wbpdt1->DoUpdate();
     lrgbtndtmPriborButton->setEnabled(true);
@@ -346,43 +378,65 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
 }
 
 void TForm1::wbpdt1GetFileList(QStringList&) {
-    for (TWebUpdateFile& entry : wbpdt1->FileList()) entry.targetdir = FromAnsi(fPathUserDoc);
+    for (TWebUpdateFile& entry : wbpdt1->FileList())
+        entry.targetdir = FromAnsi(fPathUserDoc);
 }
 
+// Every text from the server or the file system is escaped where it joins the log's markup.
 void TForm1::wbpdt1BeforeFileDownload(int FileIdx, const QString& FileDescription, QString&) {
+    const TWebUpdateFile& entry = wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1));
     const QString F = FromAnsi(fPathUserDoc);
-    const QString N = wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1)).localversion;
-    fRenamed.clear();
+    const QString& N = entry.localversion;
+    fKept.clear();
+    prgrstmPriborLib->SetMaximum(0);
+    prgrstmPriborLib->SetPosition(0);
     Log(QString());
-    Log(QStringLiteral("----------") + FileDescription + QStringLiteral("----------"));
-    DeleteOld(F + N + QStringLiteral("_old"), QStringLiteral("Удалён файл <B>") + F + N + QStringLiteral("_old</B>"),
-              QStringLiteral("Ошибка удаления старого файла ") + F + N + QStringLiteral("_old"),
-              QStringLiteral("Ошибка удаления старого файла <B>") + F + N + QStringLiteral("_old</B>"));
-    if (N.toLower().contains(u"pribor")) {
-        DeleteOld(F + QStringLiteral("pribor.lib_old"),
-                  QStringLiteral("Удалён файл ") + F + QStringLiteral(" <B>pribor.lib_old</B>"),
-                  QStringLiteral("Ошибка удаления старого файла pribor.lib_old"),
-                  QStringLiteral("Ошибка удаления старого файла <B> pribor.lib_old</B>"));
-        RenameCurrent(F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
-                      QStringLiteral("Имеющийся файл <B>") + F + QStringLiteral("pribor.lib переименован в ") + F +
-                          QStringLiteral("pribor.lib_old</B>"),
-                      QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
-                      QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>"));
-        Log(QString());
-    }
-    RenameCurrent(F + N, F + N + QStringLiteral("_old"),
-                  QStringLiteral("Имеющийся файл <B>") + F + N + QStringLiteral(" переименован в ") + F + N +
-                      QStringLiteral("_old</B>"),
-                  QStringLiteral("Невозможно переименовать имеющийся файл ") + F + N,
-                  QStringLiteral("Невозможно переименовать имеющийся файл <B>") + F + N + QStringLiteral("</B>"));
+    Log(QStringLiteral("----------") + FileDescription.toHtmlEscaped() + QStringLiteral("----------"));
+    // A cabinet takes no place in the folder; its files keep their copies as they are unpacked.
+    if (!entry.IsCab()) KeepPrevious(N);
     fPanel0->setText(N);
     fPanel1->setText(F);
-    Log(QStringLiteral("Загружен новый <B>") + R + N + QStringLiteral("</FONT></B> в папку <B>") + F +
-        QStringLiteral("</B>"));
+    Log(QStringLiteral("Загружен новый <B>") + R + N.toHtmlEscaped() +
+        QStringLiteral("</FONT></B> в папку <B>") + F.toHtmlEscaped() + QStringLiteral("</B>"));
+}
+
+void TForm1::wbpdt1BeforeCabFileMove(int, const QString& FileName) {
+    KeepPrevious(FileName);
+}
+
+void TForm1::KeepPrevious(const QString& N) {
+    const QString F = FromAnsi(fPathUserDoc);
+    const QString f = F.toHtmlEscaped();
+    const QString n = N.toHtmlEscaped();
+    const QString into = F + N;
+    DeleteOld(F + N + QStringLiteral("_old"),
+              QStringLiteral("Удалён файл <B>") + f + n + QStringLiteral("_old</B>"),
+              QStringLiteral("Ошибка удаления старого файла ") + F + N + QStringLiteral("_old"),
+              QStringLiteral("Ошибка удаления старого файла <B>") + f + n + QStringLiteral("_old</B>"));
+    if (N.toLower().contains(u"pribor")) {
+        DeleteOld(F + QStringLiteral("pribor.lib_old"),
+                  QStringLiteral("Удалён файл ") + f + QStringLiteral(" <B>pribor.lib_old</B>"),
+                  QStringLiteral("Ошибка удаления старого файла pribor.lib_old"),
+                  QStringLiteral("Ошибка удаления старого файла <B> pribor.lib_old</B>"));
+        KeepCopy(F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"), into,
+                 QStringLiteral("Имеющийся файл <B>") + f + QStringLiteral("pribor.lib переименован в ") + f +
+                     QStringLiteral("pribor.lib_old</B>"),
+                 QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
+                 QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>"));
+        Log(QString());
+    }
+    KeepCopy(F + N, F + N + QStringLiteral("_old"), into,
+             QStringLiteral("Имеющийся файл <B>") + f + n + QStringLiteral(" переименован в ") + f + n +
+                 QStringLiteral("_old</B>"),
+             QStringLiteral("Невозможно переименовать имеющийся файл ") + F + N,
+             QStringLiteral("Невозможно переименовать имеющийся файл <B>") + f + n + QStringLiteral("</B>"));
+    // The arriving file takes this place itself.
+    fRetire.removeAll(into);
 }
 
 // Names are matched without regard to case, as the catalog folder's file system on Windows does.
-void TForm1::DeleteOld(const QString& file, const QString& done, const QString& report, const QString& failed) {
+void TForm1::DeleteOld(const QString& file, const QString& done, const QString& report,
+                       const QString& failed) {
     const QFileInfo info(file);
     const QString existing = FindFileNoCase(info.path(), info.fileName());
     if (existing.isEmpty()) return;
@@ -394,14 +448,13 @@ void TForm1::DeleteOld(const QString& file, const QString& done, const QString& 
     }
 }
 
-void TForm1::RenameCurrent(const QString& file, const QString& to, const QString& done, const QString& report,
-                           const QString& failed) {
-    const QFileInfo info(file);
-    const QString existing = FindFileNoCase(info.path(), info.fileName());
+void TForm1::KeepCopy(const QString& file, const QString& to, const QString& into, const QString& done,
+                      const QString& report, const QString& failed) {
+    const QString existing = Current(file);
     if (existing.isEmpty()) return;
-    if (!platform::MoveFileTo(QFile::encodeName(existing).toStdString(), QFile::encodeName(to).toStdString(),
-                              platform::IfTargetExists::Fail)) {
-        fRenamed.emplace_back(existing, to);
+    if (KeepCopyOf(existing, to)) {
+        fKept.emplace_back(existing, to);
+        if (existing != into) fRetire << existing;
         Log(done);
     } else {
         Report(report);
@@ -409,16 +462,33 @@ void TForm1::RenameCurrent(const QString& file, const QString& to, const QString
     }
 }
 
-// The previous copies get their names back, so that the catalogs the registry names are still
-// there after a failed download.
-void TForm1::wbpdt1FileFailed(int) {
-    for (auto it = fRenamed.rbegin(); it != fRenamed.rend(); ++it) {
-        const auto& [original, old] = *it;
-        if (!platform::MoveFileTo(QFile::encodeName(old).toStdString(), QFile::encodeName(original).toStdString(),
-                                  platform::IfTargetExists::Fail))
-            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + original + QStringLiteral("</B></FONT>"));
+// A file already kept under an "_old" name counts as gone, as the rename the copy stands for would
+// have left it.
+QString TForm1::Current(const QString& file) const {
+    const QFileInfo info(file);
+    const QString existing = FindFileNoCase(info.path(), info.fileName());
+    const bool kept =
+        fRetire.contains(existing) ||
+        std::any_of(fKept.cbegin(), fKept.cend(), [&](const auto& copy) { return copy.first == existing; });
+    return kept ? QString() : existing;
+}
+
+// The failure reaches the log; an entry's previous copies are dropped again, or put back where a
+// file of its cabinet had already replaced its file.
+void TForm1::wbpdt1FileFailed(int, const QString& FileName, const QString& Reason) {
+    Log(R + QStringLiteral("Файл <B>") + FileName.toHtmlEscaped() + QStringLiteral("</B> не загружен: ") +
+        Reason.toHtmlEscaped() + QStringLiteral("</FONT>"));
+    for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
+        const auto& [original, copy] = *it;
+        fRetire.removeAll(original);
+        // Over the same file the move does nothing, and the copy's name then goes by itself.
+        if (!platform::MoveFileTo(Native(copy), Native(original), platform::IfTargetExists::Replace)) {
+            QFile::remove(copy);
+            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + original.toHtmlEscaped() +
+                QStringLiteral("</B></FONT>"));
+        }
     }
-    fRenamed.clear();
+    fKept.clear();
 }
 
 void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
@@ -428,7 +498,7 @@ void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
 }
 
 void TForm1::wbpdt1Status(const QString& StatusStr, int, int) {
-    if (StatusStr.contains(u"System ") || StatusStr.contains(u"http ст")) Log(StatusStr);
+    if (StatusStr.contains(u"System ") || StatusStr.contains(u"http ст")) Log(StatusStr.toHtmlEscaped());
     fPanel1->setText(StatusStr);
 }
 
@@ -440,11 +510,15 @@ void TForm1::wbpdt1Success() {
         UpDateBase->SetPathPriborLib(F + "Pribor.lib");
         UpDateBase->SetPathPriborLibX(F + "Pribor.libx");
         UpDateBase->SetPathTrubLib(F + "Trub.lib");
+        // With the new locations recorded, the renames that the kept copies stand for are complete.
+        for (const QString& file : std::as_const(fRetire))
+            QFile::remove(file);
+        fRetire.clear();
         lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>приборов</B> - ") + R +
-                          FromAnsi(UpDateBase->PathPriborLibX()) + QStringLiteral("</FONT>"),
+                          FromAnsi(UpDateBase->PathPriborLibX()).toHtmlEscaped() + QStringLiteral("</FONT>"),
                       false);
         lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>труб</B> - ") + R +
-                          FromAnsi(UpDateBase->PathTrubLib()) + QStringLiteral("</FONT>"),
+                          FromAnsi(UpDateBase->PathTrubLib()).toHtmlEscaped() + QStringLiteral("</FONT>"),
                       false);
         Log(QStringLiteral("Готово....."));
         PriborLib = UpDateBase->PathPriborLib();
@@ -464,7 +538,8 @@ QString TForm1::GetFileDateText(const QString& path) {
     const QDateTime written = info.lastModified();
     const QDate date = written.date();
     const QTime time(written.time().hour(), written.time().minute(), written.time().second() & ~1);
-    QString text = QString::fromStdString(platform::DateToStr(platform::EncodeDate(date.year(), date.month(), date.day())));
+    QString text = QString::fromStdString(
+        platform::DateToStr(platform::EncodeDate(date.year(), date.month(), date.day())));
     if (time != QTime(0, 0)) text += u' ' + time.toString(u"H:mm:ss");
     return text;
 }

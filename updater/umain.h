@@ -61,13 +61,18 @@ private:
     void wbpdt1FileProgress(const QString& FileName, qint64 Pos, qint64 Size);
     void wbpdt1Status(const QString& StatusStr, int StatusCode, int ErrCode);
     void wbpdt1Success();
-    void wbpdt1FileFailed(int FileIdx);
+    void wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason);
+    void wbpdt1BeforeCabFileMove(int FileIdx, const QString& FileName);
     static QString GetFileDateText(const QString& path);
 
-    // Deletes or renames a file, logging and reporting as the run's steps do.
+    // Keeps the previous copies of the files that the file N arriving in the target folder replaces.
+    void KeepPrevious(const QString& N);
+    // Deletes a file, or keeps a copy of the current one under its "_old" name, logging and
+    // reporting as the run's steps do; into is where the arriving file goes.
     void DeleteOld(const QString& file, const QString& done, const QString& report, const QString& failed);
-    void RenameCurrent(const QString& file, const QString& to, const QString& done, const QString& report,
-                       const QString& failed);
+    void KeepCopy(const QString& file, const QString& to, const QString& into, const QString& done,
+                  const QString& report, const QString& failed);
+    QString Current(const QString& file) const;
     void Log(const QString& line);
     void Report(const QString& text);
     void SetDescription(const QStringList& lines);
@@ -80,8 +85,13 @@ private:
     std::string TrubLib;
     std::string fPathUserDoc;
     QString fDescription;
-    // The renames made for the entry being downloaded, undone when its download fails.
-    std::vector<std::pair<QString, QString>> fRenamed;
+    // The previous copies kept for the entry being fetched (file, copy): the files stay where they
+    // are until the new ones replace them in one step, so a kill at any moment loses none. They are
+    // dropped again when the entry fails.
+    std::vector<std::pair<QString, QString>> fKept;
+    // Files kept under "_old" names that no arriving file replaces (pribor.lib beside a new device
+    // catalog): removed, as the renames they stand for, once the run has recorded the new locations.
+    QStringList fRetire;
     bool fCloseAfterRun = false;
 
     QFrame* lrgbtndtmPribor;

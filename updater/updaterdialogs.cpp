@@ -7,13 +7,25 @@
 
 namespace updater {
 
+namespace {
+
+// The texts may hold names from the update server: shown as they stand, never as markup.
+QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const std::string& text,
+                                QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, TForm1::kCaption, QString::fromStdString(text), buttons,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 void TUpdaterDialogs::ShowMessage(const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), TForm1::kCaption, QString::fromStdString(text));
+    Ask(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool TUpdaterDialogs::Confirm(const std::string& text) {
-    return QMessageBox::question(QApplication::activeWindow(), TForm1::kCaption, QString::fromStdString(text)) ==
-           QMessageBox::Yes;
+    return Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace updater

@@ -20,9 +20,11 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace updater {
 namespace {
@@ -39,6 +41,33 @@ bool IsWebURL(const QUrl& url) {
 // An address as the user may see it: never with a user name or password in it.
 QString Shown(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); };
+    return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
+}
+
+const QString kUnconfirmed = QStringLiteral("сервер не сообщил длину файла, его полнота не подтверждена");
+
+// A short write is tried again, so that a full disk reports its own error.
+bool WriteAll(QFile& file, const QByteArray& block) {
+    for (qint64 done = 0; done < block.size();) {
+        const qint64 written = file.write(block.constData() + done, block.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+QString WriteError(const QFileDevice& file) {
+    return file.error() == QFileDevice::ResourceError ? QStringLiteral("диск заполнен") : file.errorString();
+}
+
+std::filesystem::perms NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return std::filesystem::perms(0666 & ~mask);
 }
 
 quint32 Crc(quint32 crc, const char* data, qint64 size) {
@@ -62,8 +91,8 @@ class IniReader {
 public:
     explicit IniReader(const QString& path) : fIni(QFile::encodeName(path).toStdString()) {}
     QString Text(const QString& section, const char* key) const {
-        return QString::fromStdString(platform::Cp1251ToUtf8(
-            fIni.ReadString(platform::Utf8ToCp1251(section.toStdString()), key, "")));
+        return QString::fromStdString(
+            platform::Cp1251ToUtf8(fIni.ReadString(platform::Utf8ToCp1251(section.toStdString()), key, "")));
     }
     int Integer(const char* section, const char* key) const { return fIni.ReadInteger(section, key, 0); }
 
@@ -77,8 +106,7 @@ bool TWebUpdateFile::IsCab() const {
     return QUrl(url).fileName().endsWith(u".cab", Qt::CaseInsensitive);
 }
 
-TWebUpdate::TWebUpdate(QObject* parent)
-    : QObject(parent), fAppDir(QCoreApplication::applicationDirPath()) {}
+TWebUpdate::TWebUpdate(QObject* parent) : QObject(parent), fAppDir(QCoreApplication::applicationDirPath()) {}
 
 TWebUpdate::~TWebUpdate() {
     Cancel();
@@ -95,14 +123,17 @@ void TWebUpdate::DoUpdate() {
     if (fRunning) return;
     fRunning = true;
     fCancelled = false;
+    fFailed = false;
     fFiles.clear();
     fLogFile = LogFilePath();
     QDir().mkpath(QFileInfo(fLogFile).path());
-    const bool complete = Run();
+    const bool fetched = Run();
     fRunning = false;
     if (fCancelled) {
         Status(QStringLiteral("Обновление прервано"));
-    } else if (complete) {
+    } else if (fFailed) {
+        Status(QStringLiteral("Обновление не завершено"));
+    } else if (fetched) {
         Status(QStringLiteral("Обновление завершено"));
         if (OnSuccess) OnSuccess();
     }
@@ -114,44 +145,46 @@ void TWebUpdate::Cancel() {
     if (fReply) fReply->abort();
 }
 
+// True when the list held entries and each was tried; a failure on the way sets fFailed.
 bool TWebUpdate::Run() {
-    const QUrl control = ControlURL();
-    if (!IsWebURL(control)) {
-        Status(QStringLiteral("Неверный адрес файла обновления: %1").arg(Shown(control)));
-        return false;
-    }
-    Status(QStringLiteral("Загрузка списка файлов %1").arg(Shown(control)));
+    fControl = ControlURL();
+    const QString controlName = Shown(fControl);
+    if (!IsWebURL(fControl)) return Fail(0, controlName, {QStringLiteral("неверный адрес файла обновления")});
+    Status(QStringLiteral("Загрузка списка файлов %1").arg(controlName));
     QTemporaryFile controlFile(QDir::temp().filePath(QStringLiteral("pribor_lib.XXXXXX.INF")));
-    if (!controlFile.open()) {
-        SystemError(controlFile.errorString());
-        return false;
-    }
+    if (!controlFile.open()) return Fail(0, controlName, {WriteError(controlFile), true});
     Received got;
-    if (Fetch(control, controlFile, kMaxControlFile, {}, got) != Outcome::Done) return false;
+    Problem problem;
+    switch (Fetch(fControl, controlFile, kMaxControlFile, {}, got, problem)) {
+    case Outcome::Cancelled:
+        return false;
+    case Outcome::Failed:
+        return Fail(0, controlName, problem);
+    case Outcome::Done:
+        break;
+    }
+    if (!got.announced) return Fail(0, controlName, {kUnconfirmed});
     controlFile.close();
-    bool complete = ReadEntries(controlFile.fileName());
+    ReadEntries(controlFile.fileName());
     if (fCancelled) return false;
     QStringList descriptions;
-    for (const TWebUpdateFile& entry : fFiles) descriptions << entry.descr;
-    if (fFiles.empty()) Status(QStringLiteral("Новых файлов нет"));
+    for (const TWebUpdateFile& entry : fFiles)
+        descriptions << entry.descr;
+    if (fFiles.empty() && !fFailed) Status(QStringLiteral("Новых файлов нет"));
     if (OnGetFileList) OnGetFileList(descriptions);
     if (fFiles.empty()) return false;
     for (std::size_t i = 0; i < fFiles.size() && !fCancelled; ++i) {
         const int index = static_cast<int>(i) + 1;
         QString url = fFiles[i].url;
         if (OnBeforeFileDownload) OnBeforeFileDownload(index, fFiles[i].descr, url);
-        if (!Download(fFiles[i], url)) {
-            complete = false;
-            if (OnFileFailed) OnFileFailed(index);
-        }
+        Download(index, fFiles[i], url);
     }
-    if (!complete && !fCancelled) Status(QStringLiteral("Обновление не завершено: загружены не все файлы"));
-    return complete;
+    return true;
 }
 
-// Reads the entries into fFiles, keeping those the test finds new; false when an entry had to be
-// refused, so that the run does not count as complete.
-bool TWebUpdate::ReadEntries(const QString& controlFile) {
+// Reads the entries into fFiles, keeping those the test finds new; an entry that has to be refused
+// is reported as a failure.
+void TWebUpdate::ReadEntries(const QString& controlFile) {
     const IniReader ini(controlFile);
     if (const QUrl next(ini.Text(QStringLiteral("action"), "updateURL")); !next.isEmpty()) {
         if (!IsWebURL(next)) {
@@ -166,12 +199,10 @@ bool TWebUpdate::ReadEntries(const QString& controlFile) {
         }
     }
     const int count = ini.Integer("files", "count");
-    if (count <= 0) return true;
     if (count > kMaxEntries) {
-        Status(QStringLiteral("Слишком много файлов в списке обновления: %1").arg(count));
-        return false;
+        Fail(0, Shown(fControl), {QStringLiteral("слишком много файлов в списке: %1").arg(count)});
+        return;
     }
-    bool sound = true;
     for (int i = 1; i <= count; ++i) {
         const QString section = QStringLiteral("file%1").arg(i);
         TWebUpdateFile entry;
@@ -180,21 +211,26 @@ bool TWebUpdate::ReadEntries(const QString& controlFile) {
         entry.descr = ini.Text(section, "descr");
         entry.targetdir = fAppDir;
         bool ok = false;
-        if (const qint64 size = ini.Text(section, "newsize").toLongLong(&ok); ok && size >= 0) entry.newsize = size;
+        if (const qint64 size = ini.Text(section, "newsize").toLongLong(&ok); ok && size >= 0)
+            entry.newsize = size;
         if (const quint32 crc = ini.Text(section, "newchecksum").toUInt(&ok, 10); ok) entry.newchecksum = crc;
         if (const QDate date = QDate::fromString(ini.Text(section, "date"), u"d/M/yyyy"); date.isValid()) {
             const QTime time = QTime::fromString(ini.Text(section, "time"), u"h:m");
             entry.date = QDateTime(date, time.isValid() ? time : QTime(0, 0));
         }
         const QUrl url(entry.url);
-        if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(url.fileName(QUrl::FullyDecoded))) {
-            Status(QStringLiteral("Недопустимый файл в списке обновления: %1 (%2)").arg(entry.localversion, Shown(url)));
-            sound = false;
+        const QString arrives = url.fileName(QUrl::FullyDecoded);
+        const QString name = entry.localversion.isEmpty() ? Shown(url) : entry.localversion;
+        if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(arrives)) {
+            Fail(0, name, {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
+        } else if (arrives != entry.localversion) {
+            // The previous copy is kept under the local name, while the download arrives under the
+            // address's: the two must be one file.
+            Fail(0, name, {QStringLiteral("в адресе другое имя файла: %1").arg(arrives)});
         } else if (IsNew(entry)) {
             fFiles.push_back(std::move(entry));
         }
     }
-    return sound;
 }
 
 // New when the local file in the program's folder is missing or differs from what the control
@@ -222,72 +258,88 @@ bool TWebUpdate::IsNew(const TWebUpdateFile& entry) const {
 
 // Receives the file beside its target under a temporary name and moves it into place only when it
 // is complete and matches the control file.
-bool TWebUpdate::Download(const TWebUpdateFile& entry, const QString& urlText) {
+bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString& urlText) {
     const QUrl url(urlText);
     const QString name = url.fileName(QUrl::FullyDecoded);
-    if (!IsWebURL(url) || !IsBareFileName(name)) {
-        Status(QStringLiteral("Недопустимый файл в списке обновления: %1").arg(Shown(url)));
-        return false;
-    }
+    if (!IsWebURL(url) || !IsBareFileName(name))
+        return Fail(index, entry.localversion,
+                    {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
     const QDir target(entry.targetdir);
     Status(QStringLiteral("Загрузка %1").arg(name));
     QTemporaryFile part(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
-    if (!part.open()) {
-        SystemError(part.errorString());
-        return false;
-    }
+    if (!part.open()) return Fail(index, name, {WriteError(part), true});
     Received got;
-    switch (Fetch(url, part, kMaxFile, name, got)) {
-    case Outcome::Cancelled: return false;
-    case Outcome::Failed: Status(QStringLiteral("Файл %1 не загружен").arg(name)); return false;
-    case Outcome::Done: break;
+    Problem problem;
+    switch (Fetch(url, part, kMaxFile, name, got, problem)) {
+    case Outcome::Cancelled:
+        return Fail(index, name, {QStringLiteral("загрузка прервана")});
+    case Outcome::Failed:
+        return Fail(index, name, problem);
+    case Outcome::Done:
+        break;
     }
-    if (entry.newsize && got.size != *entry.newsize) {
-        Status(QStringLiteral("Файл %1 не загружен: размер %2 вместо %3").arg(name).arg(got.size).arg(*entry.newsize));
-        return false;
-    }
-    if (entry.newchecksum && got.crc != *entry.newchecksum) {
-        Status(QStringLiteral("Файл %1 не загружен: контрольная сумма не совпадает").arg(name));
-        return false;
-    }
-    if (!part.flush()) {
-        SystemError(part.errorString());
-        return false;
-    }
-    if (!entry.IsCab()) return Place(part.fileName(), target.filePath(name));
+    if (got.size == 0) return Fail(index, name, {QStringLiteral("файл пуст")});
+    if (!got.announced && !entry.newsize && !entry.newchecksum) return Fail(index, name, {kUnconfirmed});
+    if (entry.newsize && got.size != *entry.newsize)
+        return Fail(index, name, {QStringLiteral("размер %1 вместо %2").arg(got.size).arg(*entry.newsize)});
+    if (entry.newchecksum && got.crc != *entry.newchecksum)
+        return Fail(index, name, {QStringLiteral("контрольная сумма не совпадает")});
+    if (!part.flush()) return Fail(index, name, {WriteError(part), true});
+    if (!entry.IsCab()) return Place(index, name, part.fileName(), target.filePath(name));
 
     QTemporaryDir unpacked(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
     QStringList members;
-    QString error = unpacked.isValid() ? ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members)
-                                       : unpacked.errorString();
-    if (!error.isEmpty()) {
-        Status(QStringLiteral("Файл %1 не распакован: %2").arg(name, error));
-        return false;
+    const QString error = unpacked.isValid() ? ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members)
+                                             : unpacked.errorString();
+    if (!error.isEmpty()) return Fail(index, name, {QStringLiteral("архив не распакован: %1").arg(error)});
+    const QDir from(unpacked.path());
+    // Every file of the cabinet is checked before the first of them replaces a file of the folder.
+    for (const QString& member : members)
+        if (QFileInfo(from.filePath(member)).size() == 0)
+            return Fail(index, name, {QStringLiteral("файл %1 в архиве пуст").arg(member)});
+    for (const QString& member : members) {
+        if (OnBeforeCabFileMove) OnBeforeCabFileMove(index, member);
+        if (!Place(index, name, from.filePath(member), target.filePath(member))) return false;
     }
-    return std::all_of(members.cbegin(), members.cend(), [&](const QString& member) {
-        return Place(QDir(unpacked.path()).filePath(member), target.filePath(member));
-    });
+    return true;
 }
 
-bool TWebUpdate::Place(const QString& from, const QString& to) {
-    const std::error_code error = platform::MoveFileTo(QFile::encodeName(from).toStdString(),
-                                                       QFile::encodeName(to).toStdString(),
-                                                       platform::IfTargetExists::Replace);
-    if (error) SystemError(QString::fromLocal8Bit(error.message()), error.value());
-    return !error;
+// One rename, so that the target path holds the old file or the new one at every moment.
+bool TWebUpdate::Place(int index, const QString& name, const QString& from, const QString& to) {
+    namespace fs = std::filesystem;
+    const fs::path source = QFile::encodeName(from).toStdString();
+    const fs::path destination = QFile::encodeName(to).toStdString();
+    std::error_code missing;
+    const fs::file_status replaced = fs::status(destination, missing);
+    std::error_code error;
+    fs::permissions(source, fs::exists(replaced) ? replaced.permissions() : NewFileMode(), error);
+    if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
+    if (error) return Fail(index, name, {QString::fromLocal8Bit(error.message()), true, 0, error.value()});
+    return true;
+}
+
+bool TWebUpdate::Fail(int index, const QString& name, const Problem& problem) {
+    fFailed = true;
+    if (problem.system)
+        SystemError(problem.reason, problem.error);
+    else
+        Status(QStringLiteral("Файл %1 не загружен: %2").arg(name, problem.reason), problem.code);
+    if (OnFileFailed) OnFileFailed(index, name, problem.reason);
+    return false;
 }
 
 TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName,
-                                      Received& got) {
+                                      Received& got, Problem& problem) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
     // Lengths are checked against what arrives, so the body must come as the server counts it.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(fTimeout);
-    if (!fUserID.isEmpty() || !fPassword.isEmpty()) {
+    if ((!fUserID.isEmpty() || !fPassword.isEmpty()) && SameOrigin(url, fControl)) {
         request.setRawHeader("Authorization", "Basic " + (fUserID + u':' + fPassword).toUtf8().toBase64());
         // The credentials are for the update server alone.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
     }
     if (fProxy.isEmpty()) {
         fManager.setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
@@ -297,32 +349,36 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     }
 
     QNetworkReply* reply = fManager.get(request);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
     reply->setReadBufferSize(kBlock);
     fReply = reply;
-    QString failure;
+    bool failed = false;
     qint64 announced = -1;
-    const auto fail = [&](const QString& text) {
-        failure = text;
+    const auto fail = [&](Problem why) {
+        problem = std::move(why);
+        failed = true;
         // Not from inside the reply's own signal, where Qt may still report the same transfer.
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto receive = [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 || !failure.isEmpty()) return;
+        if (status >= 300 || failed) return;
         bool known = false;
-        if (const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known); known) {
+        if (const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            known) {
             announced = length;
-            if (length > limit) return fail(QStringLiteral("Файл больше допустимого: %1 b").arg(length));
+            if (length > limit) return fail({QStringLiteral("файл больше допустимого: %1 b").arg(length)});
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray block = reply->read(kBlock);
             got.size += block.size();
             if (got.size > limit || (announced >= 0 && got.size > announced))
-                return fail(QStringLiteral("Получено больше данных, чем объявлено"));
-            if (into.write(block) != block.size()) return fail(QStringLiteral("System error : ") + into.errorString());
+                return fail({QStringLiteral("получено больше данных, чем объявлено")});
+            if (!WriteAll(into, block)) return fail({WriteError(into), true});
             got.crc = Crc(got.crc, block.constData(), block.size());
-            if (!progressName.isEmpty() && OnFileProgress) OnFileProgress(progressName, got.size, std::max<qint64>(announced, 0));
+            if (!progressName.isEmpty() && OnFileProgress)
+                OnFileProgress(progressName, got.size, std::max<qint64>(announced, 0));
             if (fCancelled) return;
         }
     };
@@ -334,19 +390,19 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     fReply = nullptr;
 
     if (fCancelled) return Outcome::Cancelled;
+    if (failed) return Outcome::Failed;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!failure.isEmpty()) {
-        Status(failure);
-    } else if (status >= 300) {
+    if (status >= 300) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        Status(QStringLiteral("Ошибка HTTP %1 %2: %3").arg(status).arg(reason, Shown(url)), status);
+        problem = {QStringLiteral("Ошибка HTTP %1 %2").arg(status).arg(reason), false, status};
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        SystemError(QStringLiteral("Сервер не отвечает: %1").arg(Shown(url)), reply->error());
+        problem = {QStringLiteral("Сервер не отвечает: %1").arg(Shown(url)), true, 0, reply->error()};
     } else if (reply->error() != QNetworkReply::NoError) {
-        SystemError(reply->errorString(), reply->error());
+        problem = {reply->errorString(), true, 0, reply->error()};
     } else if (announced >= 0 && got.size != announced) {
-        Status(QStringLiteral("Получено %1 b из %2 b: %3").arg(got.size).arg(announced).arg(Shown(url)));
+        problem = {QStringLiteral("получено %1 b из %2 b").arg(got.size).arg(announced)};
     } else {
+        got.announced = announced >= 0;
         return Outcome::Done;
     }
     return Outcome::Failed;
@@ -367,7 +423,8 @@ QUrl TWebUpdate::ControlURL() const {
 void TWebUpdate::Status(const QString& text, int code, int error) {
     QFile log(fLogFile);
     if (log.open(QIODevice::Append | QIODevice::Text))
-        log.write(QDateTime::currentDateTime().toString(u"dd.MM.yyyy hh:mm:ss ").toUtf8() + text.toUtf8() + '\n');
+        log.write(QDateTime::currentDateTime().toString(u"dd.MM.yyyy hh:mm:ss ").toUtf8() + text.toUtf8() +
+                  '\n');
     if (OnStatus) OnStatus(text, code, error);
 }
 

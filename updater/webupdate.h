@@ -9,6 +9,11 @@
 // "updateURL" names the control file's address for later runs. An entry whose url ends in ".cab"
 // is a cabinet whose files are unpacked into the target folder (its size and checksum are those
 // of the cabinet).
+//
+// A file is moved into place, over the one it replaces and with that file's mode, only when its
+// whole length arrived: the length the server announced, or else the size or checksum the control
+// file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
+// chunks). An empty file is never moved into place.
 #pragma once
 
 #include <QDateTime>
@@ -62,7 +67,8 @@ public:
     // The port of FTP servers; an HTTP run does not use it.
     int Port() const { return fPort; }
     void SetPort(int value) { fPort = value; }
-    // Sent to the update server as basic authorization when either is set.
+    // Sent as basic authorization, when either is set, to the origin (scheme, host and port) of the
+    // control file alone; files elsewhere are fetched without them.
     const QString& UserID() const { return fUserID; }
     void SetUserID(QString value) { fUserID = std::move(value); }
     const QString& Password() const { return fPassword; }
@@ -90,22 +96,38 @@ public:
     std::function<void(const QString& FileName, qint64 Pos, qint64 Size)> OnFileProgress;
     std::function<void(const QString& StatusStr, int StatusCode, int ErrCode)> OnStatus;
     std::function<void()> OnSuccess;
-    // The entry's download failed or was cancelled; nothing of it reached its target folder.
-    std::function<void(int FileIdx)> OnFileFailed;
+    // A file failed, or the run was cancelled during it, with the reason: FileIdx is the entry's
+    // position in the file list, or 0 for the control file or an entry refused before the list. An
+    // entry that failed moved nothing into place but the files of its cabinet moved before the
+    // failure.
+    std::function<void(int FileIdx, const QString& FileName, const QString& Reason)> OnFileFailed;
+    // Before a file unpacked from the entry's cabinet is moved into the target folder.
+    std::function<void(int FileIdx, const QString& FileName)> OnBeforeCabFileMove;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };
     struct Received {
         qint64 size = 0;
         quint32 crc = 0;
+        bool announced = false; // the server announced the length, and that much arrived
+    };
+    // Why a transfer or a file failed; system for a failure of the connection or of the system.
+    struct Problem {
+        QString reason;
+        bool system = false;
+        int code = 0; // the HTTP status
+        int error = 0;
     };
 
     bool Run();
-    Outcome Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName, Received& got);
-    bool ReadEntries(const QString& controlFile);
+    Outcome Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName, Received& got,
+                  Problem& problem);
+    void ReadEntries(const QString& controlFile);
     bool IsNew(const TWebUpdateFile& entry) const;
-    bool Download(const TWebUpdateFile& entry, const QString& url);
-    bool Place(const QString& from, const QString& to);
+    bool Download(int index, const TWebUpdateFile& entry, const QString& url);
+    bool Place(int index, const QString& name, const QString& from, const QString& to);
+    // Reports the failure in a status text and through OnFileFailed; always false.
+    bool Fail(int index, const QString& name, const Problem& problem);
     QUrl ControlURL() const;
     void Status(const QString& text, int code = 0, int error = 0);
     void SystemError(const QString& message, int error = 0);
@@ -119,11 +141,13 @@ private:
     int fTimeout = 30000;
 
     QNetworkAccessManager fManager;
+    QUrl fControl; // the control file of the current run
     std::vector<TWebUpdateFile> fFiles;
     QPointer<QNetworkReply> fReply;
     QString fLogFile;
     bool fRunning = false;
     bool fCancelled = false;
+    bool fFailed = false;
 };
 
 } // namespace updater

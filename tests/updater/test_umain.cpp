@@ -8,23 +8,29 @@
 #include "platform/numformat.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
-#include "tests/updater/updatertest.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/updater/cabwriter.h"
 #include "tests/updater/testserver.h"
+#include "tests/updater/updatertest.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,8 +92,10 @@ protected:
     void Control(const QStringList& names) {
         QByteArray ini = "[files]\r\ncount=" + QByteArray::number(names.size()) + "\r\n";
         for (qsizetype i = 0; i < names.size(); ++i)
-            ini += "[file" + QByteArray::number(i + 1) + "]\r\nurl=" + server.Url("/files/" + names[i]).toUtf8() +
-                   "\r\nlocalversion=" + names[i].toUtf8() + "\r\ndescr=d" + QByteArray::number(i + 1) + "\r\n";
+            ini += "[file" + QByteArray::number(i + 1) +
+                   "]\r\nurl=" + server.Url("/files/" + names[i]).toUtf8() +
+                   "\r\nlocalversion=" + names[i].toUtf8() + "\r\ndescr=d" + QByteArray::number(i + 1) +
+                   "\r\n";
         server.Serve("/pribor_lib.INF", ini);
     }
 
@@ -102,10 +110,25 @@ protected:
         return key->ReadInteger(name);
     }
     static void SetValue(std::u16string_view name, const QString& text) {
-        platform::OpenKeyForWriting(RegistryHive::CurrentUser, kKey)->WriteString(name, text.toStdU16String());
+        platform::OpenKeyForWriting(RegistryHive::CurrentUser, kKey)
+            ->WriteString(name, text.toStdU16String());
     }
 
     QStringList TargetFiles() const { return QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    // Starts this test again in a child process, with the variables added to the environment and
+    // its temporary folders inside this test's; the wrapper, when given, is the command that runs it.
+    void StartChild(QProcess& child, const QProcessEnvironment& variables, QStringList wrapper = {}) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(variables);
+        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(sandbox.Temp().string()));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        wrapper << QCoreApplication::applicationFilePath()
+                << QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
+        child.start(wrapper.takeFirst(), wrapper);
+    }
     QString Root() const { return QString::fromStdString((sandbox.Documents() / "Ravindo").string()); }
 
     // Saves a picture of the window, or of one of its parts, when UPDATER_SHOTS names a folder (for
@@ -114,7 +137,9 @@ protected:
         const QString folder = qEnvironmentVariable("UPDATER_SHOTS");
         if (folder.isEmpty()) return;
         QTest::qWait(1000); // the folder tree fills in the background
-        (part ? part : &Form())->grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+        (part ? part : &Form())
+            ->grab()
+            .save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
 
     testenv::UserSandbox sandbox;
@@ -137,10 +162,14 @@ TEST_F(FormTest, StartsWithDefaultsWhenNothingIsStored) {
     Child<QTabWidget>("FullDropDownItem1Pages").setCurrentIndex(0);
     Shot("parameters-path", &Child<QWidget>("FullDropDownItem1Popup"));
     EXPECT_EQ(window.windowTitle(), "RAVINDO - обновление баз приборов и труб");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), window.windowTitle());
     EXPECT_EQ(window.size(), QSize(537, 407));
+    // In the middle of the screen, to a pixel of rounding each way.
+    EXPECT_LE((window.geometry().center() - window.screen()->availableGeometry().center()).manhattanLength(),
+              2);
     const QString base = Root() + "/Velta/Base/";
-    EXPECT_EQ(window.Description(), base + "Pribor.lib дата: -\n\r" + base + "Pribor.libx дата:-\n\r" + base +
-                                        "Trub.lib дата: -");
+    EXPECT_EQ(window.Description(),
+              base + "Pribor.lib дата: -\n\r" + base + "Pribor.libx дата:-\n\r" + base + "Trub.lib дата: -");
     EXPECT_FALSE(Child<QCheckBox>("chckProxiCheck").isChecked());
     EXPECT_FALSE(Child<QCheckBox>("chckAutifProxiCheck").isChecked());
     EXPECT_EQ(Child<QLineEdit>("edtAdressProxi").text(), "");
@@ -158,11 +187,13 @@ TEST_F(FormTest, StartsWithTheStoredSettingsAndTheFilesDates) {
     WriteFile(F + "Trub.lib", "t");
     QFile libx(F + "Pribor.libx");
     ASSERT_TRUE(libx.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(libx.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        libx.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
     libx.close();
     QFile trub(F + "Trub.lib");
     ASSERT_TRUE(trub.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(trub.setFileTime(QDateTime(QDate(2023, 12, 31), QTime(0, 0)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        trub.setFileTime(QDateTime(QDate(2023, 12, 31), QTime(0, 0)), QFileDevice::FileModificationTime));
     trub.close();
     SetValue(u"PriborLibName", F + "Pribor.libx");
     SetValue(u"TrubLib", F + "Trub.lib");
@@ -175,7 +206,8 @@ TEST_F(FormTest, StartsWithTheStoredSettingsAndTheFilesDates) {
 
     TForm1& window = Form();
     EXPECT_EQ(window.Description(), Root() + "/Velta/Base/Pribor.lib дата: -\n\r" + F +
-                                        "Pribor.libx дата:05.03.2024 14:07:08\n\r" + F + "Trub.lib дата: 31.12.2023");
+                                        "Pribor.libx дата:05.03.2024 14:07:08\n\r" + F +
+                                        "Trub.lib дата: 31.12.2023");
     EXPECT_TRUE(Child<QCheckBox>("chckProxiCheck").isChecked());
     EXPECT_TRUE(Child<QCheckBox>("chckAutifProxiCheck").isChecked());
     EXPECT_EQ(Child<QLineEdit>("edtNameUserProxi").text(), "user");
@@ -211,7 +243,8 @@ class FormClose : public FormTest, public ::testing::WithParamInterface<CloseCas
 
 TEST_P(FormClose, WritesTheProxySettings) {
     const CloseCase& c = GetParam();
-    for (const auto name : {u"NameUserProxi", u"PassProxi", u"AdressProxi", u"PortProxi"}) SetValue(name, "old");
+    for (const auto name : {u"NameUserProxi", u"PassProxi", u"AdressProxi", u"PortProxi"})
+        SetValue(name, "old");
     Child<QCheckBox>("chckProxiCheck").setChecked(c.proxy);
     Child<QCheckBox>("chckAutifProxiCheck").setChecked(c.auth);
     Child<QLineEdit>("edtNameUserProxi").setText(c.user);
@@ -221,7 +254,9 @@ TEST_P(FormClose, WritesTheProxySettings) {
     Form().close();
     EXPECT_EQ(Switch(u"ChckProxi"), c.proxy ? 1u : 0u);
     EXPECT_EQ(Switch(u"AutifProxi"), c.auth ? 1u : 0u);
-    const auto expected = [](const char* text) { return *text ? std::optional<QString>(text) : std::nullopt; };
+    const auto expected = [](const char* text) {
+        return *text ? std::optional<QString>(text) : std::nullopt;
+    };
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"NameUserProxi"), expected(c.user));
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PassProxi"), expected(c.password));
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"AdressProxi"), expected(c.address));
@@ -262,7 +297,8 @@ TEST_P(FormProxy, HandsTheSettingsToTheComponent) {
     EXPECT_EQ(Web().Port(), c.expectedPort);
     EXPECT_EQ(Web().UserID(), c.credentials ? "user" : "");
     EXPECT_EQ(Web().Password(), c.credentials ? "secret" : "");
-    for (const QString& line : Log()) EXPECT_FALSE(line.contains("secret"));
+    for (const QString& line : Log())
+        EXPECT_FALSE(line.contains("secret"));
     EXPECT_FALSE(Panel(1).contains("secret"));
 }
 
@@ -311,7 +347,8 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     };
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(Child<updater::THtmlListBox>("lst2").currentRow(), expected.size() - 1);
-    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib_old"}));
+    EXPECT_EQ(TargetFiles(),
+              (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib_old"}));
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
     EXPECT_EQ(ReadFile(F + "pribor.lib_old"), "old pribor.lib");
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
@@ -320,8 +357,9 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), F + "Trub.lib");
     // The old binary catalog the run renamed is gone, so its lookup falls back to the default.
-    EXPECT_EQ(Form().Description(), Root() + "/Velta/Base/Pribor.lib дата: -\n\r" + F + "Trub.lib дата: " +
-                                        QDate::currentDate().toString(u"dd.MM.yyyy") + Form().Description().mid(Form().Description().lastIndexOf(u' ')));
+    EXPECT_EQ(Form().Description(), Root() + "/Velta/Base/Pribor.lib дата: -\n\r" + F +
+                                        "Trub.lib дата: " + QDate::currentDate().toString(u"dd.MM.yyyy") +
+                                        Form().Description().mid(Form().Description().lastIndexOf(u' ')));
     EXPECT_TRUE(CloseShown());
     EXPECT_FALSE(Child<updater::TProgressItem>("prgrstmPriborLib").ShowValue());
     EXPECT_EQ(Child<updater::TProgressItem>("prgrstmPriborLib").ValueText(), "Загружено 8 b");
@@ -337,9 +375,10 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
 // regard to case.
 struct CopiesCase {
     const char* name;
-    QStringList before;
+    QStringList before; // files holding "old"
     QStringList entries;
-    QStringList after;
+    QStringList after; // those of the entries and their files hold "new", the others "old"
+    QStringList cab{}; // when set, the one entry is a cabinet of these files
 };
 
 const CopiesCase kCopiesCases[] = {
@@ -348,18 +387,36 @@ const CopiesCase kCopiesCases[] = {
      {"pribor.lib", "Pribor.libx"},
      {"Pribor.libx", "Pribor.lib"},
      {"Pribor.lib", "Pribor.libx", "Pribor.libx_old"}},
-    {"pipe catalog only", {"pribor.lib", "Trub.lib"}, {"Trub.lib"}, {"Trub.lib", "Trub.lib_old", "pribor.lib"}},
+    {"pipe catalog only",
+     {"pribor.lib", "Trub.lib"},
+     {"Trub.lib"},
+     {"Trub.lib", "Trub.lib_old", "pribor.lib"}},
+    {"cabinet",
+     {"pribor.lib", "Pribor.libx", "Trub.lib"},
+     {"Base.cab"},
+     {"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib_old"},
+     {"Pribor.libx", "Trub.lib"}},
 };
 
 class FormCopies : public FormTest, public ::testing::WithParamInterface<CopiesCase> {};
 
 TEST_P(FormCopies, KeepsThePreviousCopies) {
     const CopiesCase& c = GetParam();
-    for (const QString& name : c.before) WriteFile(F + name, "old");
-    for (const QString& name : c.entries) server.Serve("/files/" + name.toUtf8(), "new");
+    for (const QString& name : c.before)
+        WriteFile(F + name, "old");
+    std::vector<std::pair<QByteArray, QByteArray>> cabinet;
+    for (const QString& name : c.cab)
+        cabinet.emplace_back(name.toUtf8(), "new");
+    for (const QString& name : c.entries)
+        server.Serve("/files/" + name.toUtf8(),
+                     c.cab.isEmpty() ? QByteArray("new") : testenv::StoredCabinet(cabinet));
     Control(c.entries);
     Run(target);
     EXPECT_EQ(TargetFiles(), c.after);
+    for (const QString& name : c.after)
+        EXPECT_EQ(ReadFile(F + name),
+                  QByteArray(c.entries.contains(name) || c.cab.contains(name) ? "new" : "old"))
+            << name.toStdString();
     EXPECT_TRUE(CloseShown());
 }
 
@@ -399,24 +456,230 @@ TEST_F(FormTest, AFailedDownloadRestoresTheCurrentFilesAndWritesNothing) {
 }
 
 TEST_F(FormTest, SystemErrorsAreLoggedAndHttpStatusesOnlyShown) {
-    Web().SetURL(QStringLiteral("http://127.0.0.1:%1/pribor_lib.INF").arg(testenv::ClosedPort()));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/pribor_lib.INF").arg(testenv::ClosedPort());
+    Web().SetURL(closed);
     Run(target);
-    ASSERT_FALSE(Log().isEmpty());
-    EXPECT_TRUE(Log().last().startsWith("System error : "));
-    EXPECT_EQ(Panel(1), Log().last());
+    ASSERT_EQ(Log().size(), 2);
+    EXPECT_TRUE(Log()[0].startsWith("System error : "));
+    EXPECT_TRUE(Log()[1].startsWith(R + "Файл <B>" + closed + "</B> не загружен: "))
+        << Log()[1].toStdString();
 
-    const qsizetype lines = Log().size();
+    // The HTTP status reaches the log only in the line of the failure.
     Web().SetURL(server.Url("/missing.INF"));
     Run(target);
-    EXPECT_TRUE(Panel(1).contains("404"));
-    EXPECT_EQ(Log().size(), lines);
+    EXPECT_EQ(Log().mid(2), QStringList{R + "Файл <B>" + server.Url("/missing.INF") +
+                                        "</B> не загружен: Ошибка HTTP 404 Failed</FONT>"});
+    EXPECT_EQ(Panel(1), "Обновление не завершено");
     EXPECT_FALSE(CloseShown());
+}
+
+// Every failure adds a red line to the log naming the file and the reason; the failed file leaves
+// the folder as it was, the run ends saying it did not complete, and the progress starts from 0
+// for each file. The control file lists Trub.lib, which arrives, and then the file from
+// "/files/Pribor.libx" under the local name of the case.
+struct FailureCase {
+    const char* name;
+    const char* localversion;
+    QByteArray extra;                    // further keys of that entry
+    TestResponse response;               // what "/files/Pribor.libx" answers
+    std::optional<TestResponse> control; // the control file, when not the one above
+    const char* file;                    // the file the red line names
+    const char* reason;                  // the red line holds this after the file's name
+    qint64 progress;                     // the progress at the end
+};
+
+const FailureCase kFailureCases[] = {
+    {"not found", "Pribor.libx", {}, {404, "gone", {}, false}, {}, "Pribor.libx", "Ошибка HTTP 404", 0},
+    {"wrong size",
+     "Pribor.libx",
+     "newsize=3\r\n",
+     {200, "abcdef", {}, false},
+     {},
+     "Pribor.libx",
+     "размер 6 вместо 3",
+     6},
+    {"ended by a closed connection without a length",
+     "Pribor.libx",
+     {},
+     {200, "half", -1, false},
+     {},
+     "Pribor.libx",
+     "полнота",
+     4},
+    {"local name other than the address's",
+     "Pribor.lib",
+     {},
+     {200, "new", {}, false},
+     {},
+     "Pribor.lib",
+     "Pribor.libx",
+     8},
+    {"name outside the folder",
+     "../Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     {},
+     "../Pribor.libx",
+     "недопустим",
+     8},
+    {"control file too large",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, QByteArray(TWebUpdate::kMaxControlFile + 1, ';'), {}, false},
+     "pribor_lib.INF",
+     "больше допустимого",
+     0},
+    {"too many entries",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, "[files]\r\ncount=101\r\n", {}, false},
+     "pribor_lib.INF",
+     "слишком много файлов",
+     0},
+};
+
+class FormFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
+    const FailureCase& c = GetParam();
+    WriteFile(F + "Trub.lib", "old trub");
+    WriteFile(F + "Pribor.lib", "old lib");
+    WriteFile(F + "Pribor.libx", "old libx");
+    server.Serve("/files/Trub.lib", "new trub");
+    server.Serve("/files/Pribor.libx", c.response);
+    server.Serve(
+        "/pribor_lib.INF",
+        c.control.value_or(TestResponse{
+            200,
+            "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
+                "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/Pribor.libx").toUtf8() +
+                "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
+            {},
+            false}));
+    Run(target);
+    const QStringList failures = Log().filter(R + "Файл <B>");
+    ASSERT_EQ(failures.size(), 1) << Log().join('\n').toStdString();
+    EXPECT_TRUE(failures[0].contains(QString::fromUtf8(c.file) + "</B> не загружен: "))
+        << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(QString::fromUtf8(c.reason))) << failures[0].toStdString();
+    EXPECT_EQ(Panel(1), "Обновление не завершено");
+    EXPECT_EQ(ReadFile(F + "Pribor.lib"), "old lib");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
+    EXPECT_EQ(TargetFiles().filter("ribor"), (QStringList{"Pribor.lib", "Pribor.libx"}));
+    EXPECT_EQ(Child<updater::TProgressItem>("prgrstmPriborLib").Position(), c.progress);
+    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), std::nullopt);
+    EXPECT_FALSE(CloseShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormFailure, ::testing::ValuesIn(kFailureCases), testenv::CaseName());
+
+// A full disk is named as such. The run goes on in a child process, into a small file system of its
+// own in namespaces of its own; where the system grants no such namespaces, the test is skipped.
+TEST_F(FormTest, AFullDiskIsNamedInTheLog) {
+    if (const QString full = qEnvironmentVariable("UPDATER_FULL_DISK"); !full.isEmpty()) {
+        server.Serve("/files/Trub.lib", QByteArray(1 << 20, 't'));
+        Control({"Trub.lib"});
+        Run(full);
+        EXPECT_TRUE(Log().contains(R + "Файл <B>Trub.lib</B> не загружен: диск заполнен</FONT>"))
+            << Log().join('\n').toStdString();
+        EXPECT_TRUE(QDir(full).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        return;
+    }
+    const QString full = QString::fromStdString((sandbox.Temp() / "full").string());
+    ASSERT_TRUE(QDir().mkpath(full));
+    const QStringList namespaces = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c"};
+    QProcess probe;
+    probe.start(namespaces.first(), namespaces.mid(1) << "mount -t tmpfs tmpfs \"$0\"" << full);
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    QProcessEnvironment variables;
+    variables.insert("UPDATER_FULL_DISK", full);
+    QProcess child;
+    StartChild(
+        child, variables,
+        namespaces +
+            QStringList{"mount -t tmpfs -o size=64k tmpfs \"$UPDATER_FULL_DISK\" && exec \"$0\" \"$@\""});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+// After a kill -9 in the middle of a download, every catalog the registry names is whole, the old
+// one or the new one, and the previous copies are kept. The run goes on in a child process, which
+// is killed while the second file arrives.
+TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
+    if (const QString into = qEnvironmentVariable("UPDATER_KILL_TARGET"); !into.isEmpty()) {
+        Form();
+        Web().SetURL(qEnvironmentVariable("UPDATER_KILL_URL"));
+        Web().SetTimeout(600000);
+        // Tells the parent when the second file has begun to arrive.
+        Web().OnFileProgress = [shown = Web().OnFileProgress](const QString& name, qint64 pos, qint64 size) {
+            shown(name, pos, size);
+            if (name == "Trub.lib") std::fputs("arriving\n", stdout), std::fflush(stdout);
+        };
+        Run(into);
+        return;
+    }
+    for (const char* name : {"pribor.lib", "Pribor.libx", "Trub.lib"})
+        WriteFile(F + name, QByteArray("old ") + name);
+    SetValue(u"PriborLib", F + "pribor.lib");
+    SetValue(u"PriborLibName", F + "Pribor.libx");
+    SetValue(u"TrubLib", F + "Trub.lib");
+    server.Serve("/files/Pribor.libx", "new Pribor.libx");
+    server.Serve("/files/Trub.lib", TestResponse{200, QByteArray(200000, 't'), 1000000, false, true});
+    Control({"Pribor.libx", "Trub.lib"});
+    QProcessEnvironment variables;
+    variables.insert("UPDATER_KILL_TARGET", target);
+    variables.insert("UPDATER_KILL_URL", server.Url("/pribor_lib.INF"));
+    QProcess child;
+    StartChild(child, variables);
+    QByteArray output;
+    const auto arriving = [&] { return output.append(child.readAll()).contains("arriving"); };
+    ASSERT_TRUE(QTest::qWaitFor(arriving, 60000)) << output.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"PriborLib")), "old pribor.lib");
+    EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"PriborLibName")), "new Pribor.libx");
+    EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"TrubLib")), "old Trub.lib");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
+}
+
+// Texts from the server are shown as text: a description or a reason phrase holding markup joins
+// the log escaped and the status bar shows texts as they stand; and the log draws no picture of
+// any line, even of markup of its own, so it never reads a file for one.
+TEST_F(FormTest, ServerTextIsShownAsPlainText) {
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = QString::fromStdString((sandbox.Temp() / "picture.png").string());
+    ASSERT_TRUE(picture.save(path));
+    const QByteArray img = "<img src=\"" + path.toUtf8() + "\">";
+    server.Serve("/files/Trub.lib", TestResponse{404, {}, {}, false, false, img});
+    server.Serve("/pribor_lib.INF",
+                 "[files]\r\ncount=1\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
+                     "\r\nlocalversion=Trub.lib\r\ndescr=" + img + "\r\n");
+    Run(target);
+    const QString escaped = QString::fromUtf8(img).toHtmlEscaped();
+    EXPECT_TRUE(Log().contains("----------" + escaped + "----------")) << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().filter(escaped).size(), 2) << Log().join('\n').toStdString();
+    EXPECT_TRUE(Log().filter("<img").isEmpty());
+    EXPECT_EQ(Child<QLabel>("advfcstsbr1Panel0").textFormat(), Qt::PlainText);
+    EXPECT_EQ(Child<QLabel>("advfcstsbr1Panel1").textFormat(), Qt::PlainText);
+
+    auto& log = Child<updater::THtmlListBox>("lst2");
+    log.AddLine(QString::fromUtf8(img), true);
+    for (int row = 0; row < log.count(); ++row)
+        EXPECT_LT(log.sizeHintForRow(row), 100) << row;
 }
 
 TEST_F(FormTest, AHostileNameInTheControlFileWritesNothing) {
     server.Serve("/files/evil", "evil");
-    server.Serve("/pribor_lib.INF", "[files]\r\ncount=1\r\n[file1]\r\nurl=" + server.Url("/files/evil").toUtf8() +
-                                        "\r\nlocalversion=../evil\r\n");
+    server.Serve("/pribor_lib.INF", "[files]\r\ncount=1\r\n[file1]\r\nurl=" +
+                                        server.Url("/files/evil").toUtf8() + "\r\nlocalversion=../evil\r\n");
     Run(target);
     EXPECT_TRUE(TargetFiles().isEmpty());
     EXPECT_FALSE(QFile::exists(target + "/../evil"));

@@ -2,9 +2,9 @@
 
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
-#include "tests/updater/updatertest.h"
 #include "tests/updater/cabwriter.h"
 #include "tests/updater/testserver.h"
+#include "tests/updater/updatertest.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ using testenv::TestHttpServer;
 using testenv::TestResponse;
 using testenv::WriteFile;
 using updater::TWebUpdate;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,7 +33,8 @@ QString Folder(const std::filesystem::path& path) {
 }
 
 QByteArray Crc(const QByteArray& bytes) {
-    return QByteArray::number(quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
+    return QByteArray::number(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
 }
 
 // One control file entry: its section's lines after "url=" and "localversion=".
@@ -50,7 +54,8 @@ protected:
         update.SetTimeout(1000);
         update.OnGetFileList = [this](QStringList& list) {
             events.push_back("list:" + list.join(u',').toStdString());
-            for (auto& entry : update.FileList()) entry.targetdir = target;
+            for (auto& entry : update.FileList())
+                entry.targetdir = target;
         };
         update.OnBeforeFileDownload = [this](int index, const QString& description, QString&) {
             events.push_back("before:" + std::to_string(index) + ":" + description.toStdString());
@@ -60,7 +65,10 @@ protected:
         };
         update.OnStatus = [this](const QString& text, int, int) { statuses << text; };
         update.OnSuccess = [this] { events.push_back("success"); };
-        update.OnFileFailed = [this](int index) { events.push_back("failed:" + std::to_string(index)); };
+        update.OnFileFailed = [this](int index, const QString& name, const QString& reason) {
+            events.push_back("failed:" + std::to_string(index));
+            failures << name + ": " + reason;
+        };
     }
 
     // Serves a control file listing the entries (descriptions "d1", "d2" ...).
@@ -68,13 +76,15 @@ protected:
         QByteArray ini = "[files]\r\ncount=" + QByteArray::number(qsizetype(entries.size())) + "\r\n" + more;
         for (std::size_t i = 0; i < entries.size(); ++i)
             ini += "[file" + QByteArray::number(qsizetype(i + 1)) + "]\r\nurl=" + entries[i].url +
-                   "\r\nlocalversion=" + entries[i].localversion + "\r\ndescr=d" + QByteArray::number(qsizetype(i + 1)) +
-                   "\r\n" + entries[i].extra;
+                   "\r\nlocalversion=" + entries[i].localversion + "\r\ndescr=d" +
+                   QByteArray::number(qsizetype(i + 1)) + "\r\n" + entries[i].extra;
         server.Serve("/pribor_lib.INF", ini);
     }
 
     QByteArray Url(const QByteArray& path) const { return server.Url(QString::fromLatin1(path)).toLatin1(); }
-    QStringList TargetFiles() const { return QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList TargetFiles() const {
+        return QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
 
     testenv::UserSandbox sandbox;
     TestHttpServer server;
@@ -84,14 +94,16 @@ protected:
     std::vector<std::string> events;
     std::vector<std::string> progress;
     QStringList statuses;
+    QStringList failures; // "name: reason"
 };
 
 TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
     const QByteArray pribor(100000, 'p');
     server.Serve("/files/Pribor.libx", pribor);
     server.Serve("/files/Trub.lib", "trub");
-    Control({{Url("/files/Pribor.libx"), "Pribor.libx", "newsize=100000\r\nnewchecksum=" + Crc(pribor) + "\r\n"},
-             {Url("/files/Trub.lib"), "Trub.lib", {}}});
+    Control(
+        {{Url("/files/Pribor.libx"), "Pribor.libx", "newsize=100000\r\nnewchecksum=" + Crc(pribor) + "\r\n"},
+         {Url("/files/Trub.lib"), "Trub.lib", {}}});
     update.DoUpdate();
 
     EXPECT_EQ(events, (std::vector<std::string>{"list:d1,d2", "before:1:d1", "before:2:d2", "success"}));
@@ -102,7 +114,8 @@ TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
     EXPECT_EQ(progress.front().rfind("Pribor.libx:", 0), 0u);
     EXPECT_EQ(progress.back(), "Trub.lib:4/4");
     EXPECT_TRUE(std::find(progress.begin(), progress.end(), "Pribor.libx:100000/100000") != progress.end());
-    for (const auto& request : server.requests) EXPECT_EQ(request.headers.value("user-agent"), "TWebUpdate");
+    for (const auto& request : server.requests)
+        EXPECT_EQ(request.headers.value("user-agent"), "TWebUpdate");
     EXPECT_TRUE(ReadFile(appDir + "/WUPDATE.LOG").contains("Trub.lib"));
     EXPECT_FALSE(statuses.join('\n').contains("System "));
 }
@@ -161,9 +174,19 @@ const FailureCase kFailureCases[] = {
     {"not found", {404, "gone", {}, false}, {}, "404", false},
     {"cut short", {200, QByteArray(5000, 'x'), 10000, false}, {}, "", true},
     {"wrong checksum", {200, "abc", {}, false}, "newchecksum=1\r\n", "контрольная сумма", false},
-    {"longer than the control file says", {200, "abcdef", {}, false}, "newsize=3\r\n", "размер 6 вместо 3", false},
+    {"longer than the control file says",
+     {200, "abcdef", {}, false},
+     "newsize=3\r\n",
+     "размер 6 вместо 3",
+     false},
     {"stalled", {200, {}, {}, true}, {}, "Сервер не отвечает", true},
     {"larger than allowed", {200, "x", TWebUpdate::kMaxFile + 1, false}, {}, "больше допустимого", false},
+    {"ended by a closed connection without a length",
+     {200, QByteArray(5000, 'x'), -1, false},
+     {},
+     "полнота",
+     false},
+    {"empty", {200, {}, {}, false}, {}, "пуст", false},
 };
 
 class WebUpdateFailure : public WebUpdateTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -180,8 +203,13 @@ TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
-    EXPECT_TRUE(statuses.join('\n').contains(QString::fromUtf8(c.status))) << statuses.join('\n').toStdString();
-    EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError) << statuses.join('\n').toStdString();
+    EXPECT_TRUE(statuses.join('\n').contains(QString::fromUtf8(c.status)))
+        << statuses.join('\n').toStdString();
+    EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError)
+        << statuses.join('\n').toStdString();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith("Pribor.libx: ")) << failures[0].toStdString();
+    EXPECT_EQ(statuses.last(), "Обновление не завершено");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateFailure, ::testing::ValuesIn(kFailureCases), testenv::CaseName());
@@ -189,20 +217,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateFailure, ::testing::ValuesIn(kFailureCa
 TEST_F(WebUpdateTest, AControlFileThatCannotBeFetchedEndsTheRun) {
     update.SetURL(QStringLiteral("http://127.0.0.1:%1/pribor_lib.INF").arg(testenv::ClosedPort()));
     update.DoUpdate();
-    EXPECT_TRUE(events.empty());
-    ASSERT_FALSE(statuses.isEmpty());
-    EXPECT_TRUE(statuses.last().startsWith("System error : ")) << statuses.join('\n').toStdString();
+    EXPECT_EQ(events, std::vector<std::string>{"failed:0"});
+    EXPECT_TRUE(statuses.join('\n').contains("System error : ")) << statuses.join('\n').toStdString();
+    EXPECT_EQ(statuses.last(), "Обновление не завершено");
 
     statuses.clear();
     update.SetURL(server.Url("/missing.INF"));
     update.DoUpdate();
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"failed:0", "failed:0"}));
     EXPECT_TRUE(statuses.join('\n').contains("Ошибка HTTP 404"));
     EXPECT_FALSE(statuses.join('\n').contains("System "));
 }
 
-// A name from the server that could reach outside the target folder is refused before anything
-// is fetched, and the run does not count as complete.
+// A name from the server that could reach outside the target folder, or a local name that is not
+// the name the download arrives under, is refused before anything is fetched, and the run does not
+// count as complete.
 TEST_F(WebUpdateTest, HostileNamesAreRefused) {
     server.Serve("/Trub.lib", "trub");
     server.Serve("/evil", "evil");
@@ -212,13 +241,18 @@ TEST_F(WebUpdateTest, HostileNamesAreRefused) {
              {Url("/evil"), "C:evil", {}},
              {Url("/evil/"), "evil", {}},
              {"file:///etc/passwd", "passwd", {}},
+             {Url("/evil"), "Pribor.libx", {}},
              {Url("/Trub.lib"), "Trub.lib", {}}});
     update.DoUpdate();
-    EXPECT_EQ(events, (std::vector<std::string>{"list:d7", "before:1:d7"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"failed:0", "failed:0", "failed:0", "failed:0", "failed:0",
+                                                "failed:0", "failed:0", "list:d8", "before:1:d8"}));
     EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(target + "/../evil").absoluteFilePath()));
-    EXPECT_EQ(statuses.filter("Недопустимый файл").size(), 6);
-    for (const auto& request : server.requests) EXPECT_NE(request.path, "/evil");
+    ASSERT_EQ(failures.size(), 7) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.last().startsWith("Pribor.libx: ")) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.last().contains("evil")) << failures.join('\n').toStdString();
+    for (const auto& request : server.requests)
+        EXPECT_NE(request.path, "/evil");
 }
 
 TEST_F(WebUpdateTest, BasicAuthorizationGoesToTheServerAndThePasswordNowhereElse) {
@@ -229,17 +263,47 @@ TEST_F(WebUpdateTest, BasicAuthorizationGoesToTheServerAndThePasswordNowhereElse
     update.DoUpdate();
     ASSERT_EQ(server.requests.size(), 2u);
     for (const auto& request : server.requests)
-        EXPECT_EQ(request.headers.value("authorization"), "Basic " + QString("user:s3cret-пароль").toUtf8().toBase64());
+        EXPECT_EQ(request.headers.value("authorization"),
+                  "Basic " + QString("user:s3cret-пароль").toUtf8().toBase64());
     EXPECT_FALSE(ReadFile(appDir + "/WUPDATE.LOG").contains("s3cret"));
     EXPECT_FALSE(statuses.join('\n').contains("s3cret"));
+}
+
+// Credentials belong to the origin of the control file: an entry on another origin (here another
+// port) is fetched without them.
+TEST_F(WebUpdateTest, CredentialsGoOnlyToTheControlFilesOrigin) {
+    TestHttpServer other;
+    other.Serve("/Trub.lib", "trub");
+    Control({{other.Url("/Trub.lib").toLatin1(), "Trub.lib", {}}});
+    update.SetUserID("user");
+    update.SetPassword("secret");
+    update.DoUpdate();
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_TRUE(server.requests[0].headers.contains("authorization"));
+    ASSERT_EQ(other.requests.size(), 1u);
+    EXPECT_FALSE(other.requests[0].headers.contains("authorization"));
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+    EXPECT_EQ(events.back(), "success");
+}
+
+// A body without a length is taken when the control file gives its size to check it against.
+TEST_F(WebUpdateTest, ABodyWithoutALengthIsTakenWhenTheControlFileGivesItsSize) {
+    server.Serve("/Trub.lib", TestResponse{200, "trub", -1, false});
+    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}});
+    update.DoUpdate();
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+    EXPECT_EQ(events.back(), "success");
 }
 
 TEST_F(WebUpdateTest, AProxyCarriesEveryRequestAndThePortPlaysNoPart) {
     TestHttpServer proxy;
     proxy.Serve("/Trub.lib", "trub");
     Control({{Url("/Trub.lib"), "Trub.lib", {}}});
-    proxy.Serve("/pribor_lib.INF", TestResponse{200, "[files]\r\ncount=1\r\n[file1]\r\nurl=" + Url("/Trub.lib") +
-                                                         "\r\nlocalversion=Trub.lib\r\n", {}, false});
+    proxy.Serve("/pribor_lib.INF", TestResponse{200,
+                                                "[files]\r\ncount=1\r\n[file1]\r\nurl=" + Url("/Trub.lib") +
+                                                    "\r\nlocalversion=Trub.lib\r\n",
+                                                {},
+                                                false});
     update.SetProxy(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
     update.SetPort(8080);
     update.DoUpdate();
@@ -254,7 +318,8 @@ TEST_F(WebUpdateTest, TheControlFileNamesTheAddressOfLaterRuns) {
     server.Serve("/next.INF", "[files]\r\ncount=0\r\n");
     Control({}, "[action]\r\nupdateURL=" + Url("/next.INF") + "\r\n");
     update.DoUpdate();
-    const auto key = platform::OpenKeyReadOnly(platform::RegistryHive::CurrentUser, u"\\Software\\Ravindo\\Velta\\UpdateBase");
+    const auto key = platform::OpenKeyReadOnly(platform::RegistryHive::CurrentUser,
+                                               u"\\Software\\Ravindo\\Velta\\UpdateBase");
     ASSERT_TRUE(key);
     EXPECT_EQ(QString::fromStdU16String(key->ReadString(u"LastURL")), server.Url("/next.INF"));
     update.DoUpdate();
@@ -267,7 +332,8 @@ TEST_F(WebUpdateTest, TheControlFileNamesTheAddressOfLaterRuns) {
 }
 
 TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {
-    server.Serve("/Base.cab", testenv::StoredCabinet({{"Pribor.libx", QByteArray(40000, 'p')}, {"Trub.lib", "trub"}}));
+    server.Serve("/Base.cab",
+                 testenv::StoredCabinet({{"Pribor.libx", QByteArray(40000, 'p')}, {"Trub.lib", "trub"}}));
     server.Serve("/Evil.cab", testenv::StoredCabinet({{"..\\evil", "evil"}}));
     Control({{Url("/Base.cab"), "Base.cab", {}}, {Url("/Evil.cab"), "Evil.cab", {}}});
     update.DoUpdate();
@@ -275,8 +341,45 @@ TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), QByteArray(40000, 'p'));
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
-    EXPECT_TRUE(statuses.join('\n').contains("недопустимое имя файла в архиве")) << statuses.join('\n').toStdString();
+    EXPECT_TRUE(statuses.join('\n').contains("недопустимое имя файла в архиве"))
+        << statuses.join('\n').toStdString();
 }
+
+// An installed file, downloaded or unpacked, keeps the mode of the file it replaces; a file new to
+// the folder gets the mode the user's umask gives.
+struct ModeCase {
+    const char* name;
+    bool cab;
+    std::optional<fs::perms> before; // the mode of the file replaced; none when the file is new
+};
+
+const ModeCase kModeCases[] = {
+    {"downloaded over a file", false, fs::perms(0640)},
+    {"downloaded as a new file", false, std::nullopt},
+    {"unpacked over a file", true, fs::perms(0604)},
+    {"unpacked as a new file", true, std::nullopt},
+};
+
+class WebUpdateMode : public WebUpdateTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(WebUpdateMode, KeepsTheModeOfTheReplacedFile) {
+    const ModeCase& c = GetParam();
+    const mode_t mask = ::umask(027);
+    const QString file = target + "/Trub.lib";
+    if (c.before) {
+        WriteFile(file, "old");
+        fs::permissions(file.toStdString(), *c.before);
+    }
+    server.Serve("/Trub.lib", "new");
+    server.Serve("/Base.cab", testenv::StoredCabinet({{"Trub.lib", "new"}}));
+    Control({c.cab ? Entry{Url("/Base.cab"), "Base.cab", {}} : Entry{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+    ::umask(mask);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_EQ(fs::status(file.toStdString()).permissions(), c.before.value_or(fs::perms(0640)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateMode, ::testing::ValuesIn(kModeCases), testenv::CaseName());
 
 TEST_F(WebUpdateTest, CancellingEndsTheRunWithoutTouchingTheTarget) {
     WriteFile(target + "/Pribor.libx", "current");

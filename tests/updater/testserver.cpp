@@ -34,8 +34,9 @@ void TestHttpServer::Answer(QTcpSocket* socket) {
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
     request.target = first.value(1);
-    request.path = request.target.startsWith('/') ? request.target
-                                                  : QUrl(QString::fromLatin1(request.target)).path().toLatin1();
+    request.path = request.target.startsWith('/')
+                       ? request.target
+                       : QUrl(QString::fromLatin1(request.target)).path().toLatin1();
     for (qsizetype i = 1; i < lines.size(); ++i)
         if (const qsizetype colon = lines[i].indexOf(':'); colon > 0)
             request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
@@ -44,10 +45,13 @@ void TestHttpServer::Answer(QTcpSocket* socket) {
     const TestResponse response = fResponses.value(request.path, TestResponse{404, "not here", {}, false});
     if (response.stall) return;
     const qint64 announced = response.announced.value_or(response.body.size());
-    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + (response.status < 300 ? " OK" : " Failed") +
-                  "\r\nContent-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n" +
-                  response.body);
-    socket->disconnectFromHost();
+    const QByteArray reason =
+        !response.reason.isEmpty() ? response.reason : QByteArray(response.status < 300 ? "OK" : "Failed");
+    socket->write(
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n" +
+        (announced >= 0 ? "Content-Length: " + QByteArray::number(announced) + "\r\n" : QByteArray()) +
+        "Connection: close\r\n\r\n" + response.body);
+    if (!response.hold) socket->disconnectFromHost();
 }
 
 quint16 ClosedPort() {

@@ -17,8 +17,10 @@ namespace testenv {
 struct TestResponse {
     int status = 200;
     QByteArray body;
-    std::optional<qint64> announced; // Content-Length; the body's size when not set
+    std::optional<qint64> announced; // Content-Length; the body's size when not set, none when negative
     bool stall = false;              // accept the request and never answer
+    bool hold = false;               // after the body, keep the connection open instead of closing it
+    QByteArray reason{};             // the reason phrase; "OK" or "Failed" when empty
 };
 
 struct TestRequest {
@@ -36,7 +38,9 @@ public:
     quint16 Port() const { return fServer.serverPort(); }
     QString Url(const QString& path) const;
     void Serve(const QByteArray& path, TestResponse response) { fResponses[path] = std::move(response); }
-    void Serve(const QByteArray& path, const QByteArray& body) { Serve(path, TestResponse{200, body, {}, false}); }
+    void Serve(const QByteArray& path, const QByteArray& body) {
+        Serve(path, TestResponse{200, body, {}, false});
+    }
 
     std::vector<TestRequest> requests;
 
