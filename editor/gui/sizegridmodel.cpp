@@ -6,7 +6,6 @@
 
 #include <array>
 #include <iterator>
-#include <optional>
 
 namespace editor {
 namespace {
@@ -107,13 +106,9 @@ bool TSizeGridModel::setData(const QModelIndex& index, const QVariant& value, in
     default: {
         // A text that is no number leaves the cell as it was; the text as shown keeps the exact value.
         if (role != Qt::EditRole) return false;
-        const double exact = std::get<double>(property.get(*row));
         const QString text = value.toString();
-        double number = 0;
-        if (const std::optional<double> kept = TShownNumber(exact, NumberText(exact)).KeptFor(text))
-            number = *kept;
-        else if (!TryTypedNumber(text, number))
-            return false;
+        double number = std::get<double>(property.get(*row));
+        if (text != NumberText(number) && !TryTypedNumber(text, number)) return false;
         property.set(*row, number);
         break;
     }
