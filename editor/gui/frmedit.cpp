@@ -151,7 +151,7 @@ long long ToWhole(const QString& aText) {
 }
 
 // The text with its first decimal point or comma turned into the separator in force, so that a
-// number typed or pasted with either separator reads as that number.
+// pasted number shows as the table's own numbers do.
 QString WithSeparatorInForce(QString aText) {
     const auto point =
         std::find_if(aText.begin(), aText.end(), [](QChar ch) { return ch == u'.' || ch == u','; });
