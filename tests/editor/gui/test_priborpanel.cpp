@@ -446,13 +446,7 @@ TEST_F(PriborPanelTest, CoefficientCellCommittedUnchangedReachesCheckedTypesWith
 TEST_F(PriborPanelTest, WindowDestroyedWithACellOpenCommitsItWhole) {
     OpenThree(false);
     auto* grid = Control<QTableWidget>("grdAddNapr");
-    const QModelIndex cell = grid->model()->index(0, 1);
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    editor->insert(Q("2,5"));
+    ASSERT_NE(testenv::TypeIntoCell(*grid, grid->model()->index(0, 1), Q("2,5")), nullptr);
 
     fWindow.reset();
 
