@@ -36,6 +36,8 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
 // The system's own calls under WriteFileSafely, one file per system.
 // Creates a file that does not exist yet, writes the bytes and flushes them to the disk.
 std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::string_view bytes);
+// Flushes the bytes of a file written elsewhere to the disk, before it replaces another by a rename.
+std::error_code FlushFileToDisk(const std::filesystem::path& path);
 // Flushes a folder's entries to the disk, so that a rename in it survives a power loss; best effort.
 void FlushFolder(const std::filesystem::path& folder);
 

@@ -32,6 +32,15 @@ std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::strin
     return ec;
 }
 
+std::error_code FlushFileToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+    if (::fsync(fd) != 0) ec = LastError();
+    ::close(fd);
+    return ec;
+}
+
 void FlushFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

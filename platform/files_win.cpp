@@ -32,6 +32,16 @@ std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::strin
     return ec;
 }
 
+std::error_code FlushFileToDisk(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    std::error_code ec;
+    if (!FlushFileBuffers(file)) ec = LastError();
+    CloseHandle(file);
+    return ec;
+}
+
 void FlushFolder(const std::filesystem::path& folder) {
     // A folder's entries are flushed through a handle opened for writing with backup semantics.
     const HANDLE handle = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -5,6 +5,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/filemove.h"
+#include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
 
@@ -304,7 +305,8 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     return true;
 }
 
-// One rename, so that the target path holds the old file or the new one at every moment.
+// One rename of a file flushed to the disk, so that the target path holds the old file or the whole
+// new one at every moment, also after a power loss.
 bool TWebUpdate::Place(int index, const QString& name, const QString& from, const QString& to) {
     namespace fs = std::filesystem;
     const fs::path source = QFile::encodeName(from).toStdString();
@@ -313,7 +315,9 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     const fs::file_status replaced = fs::status(destination, missing);
     std::error_code error;
     fs::permissions(source, fs::exists(replaced) ? replaced.permissions() : NewFileMode(), error);
+    if (!error) error = platform::FlushFileToDisk(source);
     if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
+    if (!error) platform::FlushFolder(destination.parent_path());
     if (error) return Fail(index, name, {QString::fromLocal8Bit(error.message()), true, 0, error.value()});
     return true;
 }

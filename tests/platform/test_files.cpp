@@ -79,7 +79,8 @@ TEST_F(FilesTest, FailuresNameTheFileAndTheReason) {
          "Не удалось открыть файл: " + (dir / "absent").string() + " ("},
         {"read a folder", [&] { ReadWholeFile(dir / "folder"); },
          "Не удалось открыть файл: " + (dir / "folder").string() + " (это папка)"},
-        {"write into a missing folder", [&] { WriteFileSafely(dir / "missing" / "x.lib", "x", Backup::None); },
+        {"write into a missing folder",
+         [&] { WriteFileSafely(dir / "missing" / "x.lib", "x", Backup::None); },
          "Не удалось записать файл: " + (dir / "missing" / "x.lib").string() + " ("},
         {"replace a folder", [&] { WriteFileSafely(dir / "folder", "x", Backup::None); },
          "Не удалось заменить файл: " + (dir / "folder").string() + " ("},
@@ -92,6 +93,13 @@ TEST_F(FilesTest, FailuresNameTheFileAndTheReason) {
     }
     EXPECT_EQ(ReadWholeFile(dir / "kept"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
+}
+
+TEST_F(FilesTest, FlushesAFileWrittenElsewhere) {
+    WriteFileSafely(dir / "written", "bytes", Backup::None);
+    EXPECT_FALSE(FlushFileToDisk(dir / "written"));
+    EXPECT_EQ(ReadWholeFile(dir / "written"), "bytes");
+    EXPECT_TRUE(FlushFileToDisk(dir / "absent")) << "a missing file is an error";
 }
 
 TEST_F(FilesTest, ReadsTheWholeFile) {
