@@ -2,9 +2,11 @@
 
 #include "platform/ansipath.h"
 #include "platform/filemove.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <random>
 
 namespace platform {
@@ -54,6 +56,44 @@ std::string ReadWholeFile(const fs::path& path) {
     }
     if (in.bad()) throw FileError(Describe("Не удалось прочитать файл", path, LastErrorText()));
     return bytes;
+}
+
+fs::path ExistingSpelling(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) return path;
+    const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
+    if (!name || name->empty()) return path;
+    // Where two spellings exist (a file system that tells case apart), the first in byte order wins,
+    // so that every run picks the same one.
+    fs::path found;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path().filename();
+        const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
+        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found)) found = entry;
+    }
+    return found.empty() ? path : path.parent_path() / found;
+}
+
+std::error_code HardLink(const fs::path& file, const fs::path& second) {
+    std::error_code ec;
+    fs::create_hard_link(file, second, ec);
+    return ec;
+}
+
+std::error_code KeepSecondName(const fs::path& file, const fs::path& second,
+                               std::error_code (*linkStep)(const fs::path&, const fs::path&)) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(second, ec))) return std::make_error_code(std::errc::file_exists);
+    if (!linkStep(file, second)) return {};
+    // No link here (FAT, exFAT, a file of another user under protected links): a copy, on the disk
+    // before anything relies on it.
+    if (fs::copy_file(file, second, ec); ec) return ec;
+    if ((ec = FlushFileToDisk(second))) {
+        std::error_code ignored;
+        fs::remove(second, ignored);
+    }
+    return ec;
 }
 
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {

@@ -33,6 +33,22 @@ enum class Backup {
 // temporary file and raises FileError naming the target.
 std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup);
 
+// The name under which a folder holds a file, found as Windows finds it: the path as spelled when
+// it exists, else the entry of its folder whose name differs from it only in the case of its
+// letters; the path as given when neither exists.
+std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
+
+// Makes the second name a hard link to the file; the error is empty on success.
+std::error_code HardLink(const std::filesystem::path& file, const std::filesystem::path& second);
+
+// Gives a file a second name without taking the first away (a backup that leaves the file in
+// place): a hard link, or where the link step fails, a copy flushed to the disk. Fails, changing
+// nothing, when the second name is taken. The link step is a parameter so that the copy can be
+// forced.
+std::error_code KeepSecondName(const std::filesystem::path& file, const std::filesystem::path& second,
+                               std::error_code (*linkStep)(const std::filesystem::path&,
+                                                           const std::filesystem::path&) = HardLink);
+
 // The system's own calls under WriteFileSafely, one file per system.
 // Creates a file that does not exist yet, writes the bytes and flushes them to the disk.
 std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::string_view bytes);

@@ -112,3 +112,36 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
 }
 
 } // namespace
+
+// Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
+TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
+    WriteFileSafely(dir / "Trub.lib", "t", Backup::None);
+    WriteFileSafely(dir / "Прибор.libx", "p", Backup::None);
+    EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
+    EXPECT_EQ(ExistingSpelling(dir / "прибор.LIBX"), dir / "Прибор.libx");
+    EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
+    WriteFileSafely(dir / "trub.lib", "t2", Backup::None);
+    EXPECT_EQ(ExistingSpelling(dir / "trub.lib"), dir / "trub.lib");
+    EXPECT_EQ(ExistingSpelling(dir / "TRUB.lib"), dir / "Trub.lib") << "the first in byte order";
+}
+
+std::error_code NoLink(const fs::path&, const fs::path&) {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
+
+// The second name is a link where one can be made, else a copy; either way the file stays where it
+// was, and a taken name is never overwritten.
+TEST_F(FilesTest, KeepsASecondNameByLinkOrByCopy) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "catalog", Backup::None);
+    for (const bool link : {true, false}) {
+        const fs::path second = dir / (link ? "linked" : "copied");
+        EXPECT_FALSE(link ? KeepSecondName(file, second) : KeepSecondName(file, second, NoLink));
+        EXPECT_EQ(ReadWholeFile(file), "catalog");
+        EXPECT_EQ(ReadWholeFile(second), "catalog");
+        EXPECT_EQ(fs::equivalent(file, second), link);
+    }
+    WriteFileSafely(dir / "taken", "other", Backup::None);
+    EXPECT_TRUE(KeepSecondName(file, dir / "taken", NoLink));
+    EXPECT_EQ(ReadWholeFile(dir / "taken"), "other");
+}
