@@ -59,18 +59,20 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 fs::path ExistingSpelling(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec))) return path;
-    const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
-    if (!name || name->empty()) return path;
-    // Where two spellings exist (a file system that tells case apart), the first in byte order wins,
-    // so that every run picks the same one.
+    const fs::path name = path.filename();
+    const std::optional<std::u16string> wanted = Utf8ToUtf16(PathToUtf8(name));
+    if (!wanted || wanted->empty()) return path;
+    // The folder is listed even where the system finds the name itself, as Windows does, so that
+    // the answer is the folder's own spelling. Where two spellings exist (a file system that tells
+    // case apart), the exact one wins, else the first in byte order, so that every run picks the same.
     fs::path found;
+    std::error_code ec;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
+        if (entry == name) return path;
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
-        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found)) found = entry;
+        if (spelling && SameTextIgnoringCase(*spelling, *wanted) && (found.empty() || entry < found)) found = entry;
     }
     return found.empty() ? path : path.parent_path() / found;
 }

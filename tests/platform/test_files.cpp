@@ -116,10 +116,11 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
 // Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
 TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
     WriteFileSafely(dir / "Trub.lib", "t", Backup::None);
-    WriteFileSafely(dir / "Прибор.libx", "p", Backup::None);
+    WriteFileSafely(dir / u8"Прибор.libx", "p", Backup::None);
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
-    EXPECT_EQ(ExistingSpelling(dir / "прибор.LIBX"), dir / "Прибор.libx");
+    EXPECT_EQ(ExistingSpelling(dir / u8"прибор.LIBX"), dir / u8"Прибор.libx");
     EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
+    if (fs::exists(dir / "trub.lib")) return; // a file system that folds case holds one spelling only
     WriteFileSafely(dir / "trub.lib", "t2", Backup::None);
     EXPECT_EQ(ExistingSpelling(dir / "trub.lib"), dir / "trub.lib");
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.lib"), dir / "Trub.lib") << "the first in byte order";
