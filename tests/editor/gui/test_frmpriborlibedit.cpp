@@ -170,7 +170,8 @@ protected:
     }
     // A compressed XML catalog of these types (UTF-8 names, one supplier) whose last type holds
     // a value that cannot be read, as a user may meet one.
-    fs::path WriteUnreadableAtTheLast(const std::string& aName, std::initializer_list<const char*> aTypes) const {
+    fs::path WriteUnreadableAtTheLast(const std::string& aName,
+                                      std::initializer_list<const char*> aTypes) const {
         auto file = TPriborLib::NewInstance();
         for (const char* name : aTypes) {
             TPriborClass* pribor = file->Add();
