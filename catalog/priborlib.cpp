@@ -89,8 +89,12 @@ TPriborClass* TPriborLib::Add() {
 
 std::unique_ptr<TPriborClass> TPriborLib::NewPriborClass() {
     auto pribor = std::make_unique<TPriborClass>();
-    pribor->FNewNumberTip = [this] { return NewNumberTip(); };
+    BindNewNumberTip(*pribor);
     return pribor;
+}
+
+void TPriborLib::BindNewNumberTip(TPriborClass& aPriborClass) {
+    aPriborClass.FNewNumberTip = [this] { return NewNumberTip(); };
 }
 
 bool TPriborLib::Del(const TPriborClass* aPriborClass) {
@@ -197,6 +201,26 @@ void TPriborLib::Forget(const TPriborClass* aPriborClass) {
 bool TPriborLib::Open(const std::filesystem::path& aFileName) {
     TStoragePriborLib(*this).Load(aFileName);
     return Update();
+}
+
+std::unique_ptr<TPriborLib> TPriborLib::ReadAside(const std::filesystem::path& aFileName) const {
+    auto read = NewInstance();
+    read->FTimeChange = FTimeChange;
+    read->fKomentary = fKomentary;
+    read->FAuthor = FAuthor;
+    TStoragePriborLib(*read).Load(aFileName);
+    return read;
+}
+
+void TPriborLib::TakeFrom(TPriborLib& aSource) {
+    for (const auto& pribor : aSource.Items())
+        BindNewNumberTip(*pribor);
+    SetItems(aSource.SetItems(nullptr));
+    FTimeChange = aSource.FTimeChange;
+    fKomentary = aSource.fKomentary;
+    FAuthor = aSource.FAuthor;
+    fPartlyRead = aSource.fPartlyRead;
+    Update();
 }
 
 void TPriborLib::Save(const std::filesystem::path& aFileName) {

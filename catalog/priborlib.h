@@ -68,6 +68,10 @@ public:
     void SetFiltr(std::string value);
     const std::string& Author() const { return FAuthor; }
     void SetAuthor(std::string value) { FAuthor = std::move(value); }
+    // True while the catalog holds what a failed read left of a file: saved over a file, it would
+    // put a part in place of the whole.
+    bool PartlyRead() const { return fPartlyRead; }
+    void SetPartlyRead(bool value) { fPartlyRead = value; }
 
     // Appends a new type numbered 0 whose FNewNumberTip asks this catalog.
     TPriborClass* Add();
@@ -92,6 +96,13 @@ public:
     // Reads a catalog file in any of its layouts in place of the types, then runs Update; true.
     // Failures raise (CatalogError, platform::FileError) and leave Update not run.
     bool Open(const std::filesystem::path& aFileName);
+    // Reads a catalog file as Open does, but into a new catalog that starts with this one's date,
+    // writer and comment, so that what the file does not hold stays as Open would leave it.
+    // Failures raise and leave this catalog untouched.
+    std::unique_ptr<TPriborLib> ReadAside(const std::filesystem::path& aFileName) const;
+    // Takes the types, the date, writer and comment and the read state of aSource, which keeps no
+    // type, then runs Update. This catalog's filter stays.
+    void TakeFrom(TPriborLib& aSource);
     // Writes the compressed XML catalog, keeping a replaced file as ".bak".
     void Save(const std::filesystem::path& aFileName);
     // Writes the old binary layout under the name with ".lib" forced, keeping a replaced file as
@@ -102,6 +113,8 @@ private:
     // Groups by upper-cased supplier, so a rebuild finds each group in constant time.
     using TPostavIndex = std::unordered_map<std::string, TPostav*>;
 
+    // Makes the type's FNewNumberTip ask this catalog.
+    void BindNewNumberTip(TPriborClass& aPriborClass);
     void FillPriborTipNameList();
     void FillPriborNameList();
     void FillPriborPostavList(const std::string& aFiltr);
@@ -119,6 +132,7 @@ private:
     TPostavList fPriborPostavList;
     std::string FFiltr;
     std::string FAuthor;
+    bool fPartlyRead = false;
 };
 
 } // namespace catalog

@@ -148,6 +148,7 @@ void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aF
         case TLayout::Old: OpenOld(aBytes); break;
         case TLayout::Xml: OpenXml(aBytes); break;
         }
+        FData->SetPartlyRead(false);
     } catch (const EncodingError& error) {
         throw CatalogError("Не удалось прочитать файл: " + aFileName + " (" + error.what() + ")");
     } catch (const CatalogError& error) {

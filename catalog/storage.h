@@ -98,6 +98,8 @@ public:
     // replaced file as ".bak". Makes every sectional type's Tip 1.
     void SaveOld(const std::filesystem::path& aFileName);
     // Reads catalog file content already in memory, as Load does; aFileName names it in errors.
+    // A read that fails after it has begun to replace the types marks the catalog partly read,
+    // one read whole clears the mark.
     void LoadBytes(std::string_view aBytes, const std::string& aFileName);
 
     // The layout that a file's first bytes name, compressed or not: the binary layouts name
@@ -121,9 +123,9 @@ private:
     bool Open2009(std::string_view aBytes);
 
     // What a read of an XML document gathers. It becomes the catalog's when the read ends, and
-    // also when a bad value ends it, as far as the read got.
+    // also when a bad value ends it, as far as the read got; the catalog is then partly read.
     struct XmlRead;
-    void CommitXmlRead(XmlRead& aRead);
+    void CommitXmlRead(XmlRead& aRead, bool aWhole);
     // Reads a document as the writer makes it in one pass over its text, without a tree, a long
     // text in two parts at once; false, with nothing read, for any other document.
     bool LoadWrittenXml(const std::string& aXml, XmlRead& aRead);

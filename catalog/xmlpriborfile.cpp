@@ -580,12 +580,13 @@ struct TStoragePriborLib::XmlRead {
     std::string komentary;
 };
 
-void TStoragePriborLib::CommitXmlRead(XmlRead& aRead) {
+void TStoragePriborLib::CommitXmlRead(XmlRead& aRead, bool aWhole) {
     if (!aRead.started) return;
     FData->SetItems(std::move(aRead.items));
     FData->SetTimeChange(aRead.timeChange);
     if (aRead.author) FData->SetAuthor(std::move(*aRead.author));
     FData->SetKomentary(std::move(aRead.komentary));
+    FData->SetPartlyRead(!aWhole);
 }
 
 bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
@@ -614,10 +615,10 @@ bool TStoragePriborLib::OpenXml(std::string_view aBytes) {
             LoadXmlDocument(document, read);
         }
     } catch (const CatalogError&) {
-        CommitXmlRead(read);
+        CommitXmlRead(read, false);
         throw;
     }
-    CommitXmlRead(read);
+    CommitXmlRead(read, true);
     return true;
 }
 

@@ -503,6 +503,11 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
     if (name.empty()) return;
     // The old layout writes its extension in lower case: record the file really written.
     if (aLowerExt) name = platform::PathToAnsi(platform::AnsiToPath(name).replace_extension(aExt));
+    // What a failed read left is a part of its file: it replaces a file only when the user agrees.
+    if (FPriborLib->PartlyRead() &&
+        !platform::CurrentDialogs().Confirm("База приборов прочитана не полностью.\nСохранить её в файл " +
+                                            platform::PathToUtf8(platform::AnsiToPath(name)) + "?"))
+        return;
     // The path changes only once the file is written, so the registry never learns a file that
     // could not be written.
     (FPriborLib->*aSave)(platform::AnsiToPath(name));
@@ -523,17 +528,13 @@ void TfrmPriborLibEdit::mniOpenClick() {
     const auto chosen = platform::CurrentDialogs().OpenFile("*.libx|*.libx;*.lib|*.lib", PribLibFolder(),
                                                             PribLibName(".libx"));
     if (!chosen) return;
+    // Read aside: a file that cannot be read whole leaves the catalog, its edits, the tree and the
+    // path as they were, so that no save puts a part of that file over a whole one.
+    const std::unique_ptr<catalog::TPriborLib> read = FPriborLib->ReadAside(*chosen);
     // The catalog's types are about to be replaced: nothing may keep one.
     DetachEditors([](const catalog::TPriborClass*) { return true; });
     Panel1->ResetForReload();
-    try {
-        FPriborLib->Open(*chosen);
-    } catch (...) {
-        // Show what the catalog holds after the failure; the path stays the one that opened.
-        FPriborLib->Update();
-        LoadTree();
-        throw;
-    }
+    FPriborLib->TakeFrom(*read);
     FPaths->SetPribLib(platform::PathToAnsi(*chosen));
     LoadTree();
     ShowPribLib();

@@ -24,17 +24,22 @@ std::optional<std::filesystem::path> Chosen(const QString& fileName) {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
+// The texts hold file names and errors: shown as they stand, never as markup.
+int Ask(QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), FromUtf8(text), buttons,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 } // namespace
 
 void QtDialogs::ShowMessage(const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                             FromUtf8(text));
+    Ask(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool QtDialogs::Confirm(const std::string& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                                 FromUtf8(text), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<std::filesystem::path> QtDialogs::OpenFile(const std::string& filter,

@@ -141,6 +141,37 @@ TEST_F(StorageTest, AFailedSaveRaisesAndWritesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
+// A file read aside replaces nothing until the catalog takes it, whole; what the file does not hold
+// (the old layout keeps no comment) stays as a read in place leaves it.
+TEST_F(StorageTest, AFileReadAsideReplacesTheTypesOnlyWhenTaken) {
+    const auto lib = SampleCatalog();
+    lib->SetAuthor("me");
+    lib->SetFiltr(Cp("СЕКЦИЯ"));
+    const TPriborClass* first = lib->Items()[0].get();
+    auto file = TPriborLib::NewInstance();
+    file->Add()->Add(false)->SetTip(2); // the old layout numbers a type by its first row
+    file->SaveOld(File("other.lib"));
+    Write(File("damaged.libx"), "\x78\x01 not a stream");
+
+    EXPECT_THROW(lib->ReadAside(File("damaged.libx")), CatalogError);
+    auto read = lib->ReadAside(File("other.lib"));
+    EXPECT_EQ(lib->Items()[0].get(), first);
+    EXPECT_EQ(read->Komentary(), lib->Komentary());
+    EXPECT_EQ(read->Author(), "me");
+
+    lib->TakeFrom(*read);
+    EXPECT_TRUE(read->Items().empty());
+    ASSERT_EQ(lib->Items().size(), 1u);
+    EXPECT_EQ(lib->Items()[0]->Tip(), 2);
+    EXPECT_EQ(lib->Komentary(), SampleCatalog()->Komentary());
+    EXPECT_EQ(lib->Author(), "me");
+    EXPECT_EQ(lib->Filtr(), Cp("СЕКЦИЯ"));
+    EXPECT_EQ(lib->GetPriborClassByName(Cp("Новый тип"), 0), lib->Items()[0].get()) << "rebuilt";
+    EXPECT_TRUE(lib->PriborPostavList().empty()) << "the filter passes no type of the file";
+    // A taken type numbers new types from the catalog that now holds it, not from the emptied one.
+    EXPECT_EQ(lib->Items()[0]->FNewNumberTip(), 3);
+}
+
 // Both layouts are written, backed up, read and named in messages in a Cyrillic folder, as users'
 // documents folders are.
 TEST_F(StorageTest, CyrillicFoldersHoldTheCatalogs) {

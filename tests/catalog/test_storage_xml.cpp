@@ -500,6 +500,9 @@ TEST_F(StorageTest, DamagedXmlFilesRaiseClearErrors) {
         }
         EXPECT_EQ(platform::DecimalSeparator(), c.separatorAfter);
         EXPECT_EQ(lib->Items().size(), c.typesAfter);
+        EXPECT_EQ(lib->PartlyRead(), c.typesAfter != 2) << "what the read left is marked";
+        LoadBytes(*lib, valid);
+        EXPECT_FALSE(lib->PartlyRead()) << "a whole read clears the mark";
     }
 }
 

@@ -1,6 +1,8 @@
 #include "editor/gui/frmpriborlibedit.h"
 #include "editor/gui/qttext.h"
 
+#include "catalog/storage.h"
+
 #include "editor/gui/frmedit.h"
 #include "editor/gui/frmimport.h"
 #include "editor/gui/priborpanel.h"
@@ -165,6 +167,28 @@ protected:
                                        [pribor](const auto& p) { return p.get() == pribor; }))
                 return false;
         return true;
+    }
+    // A compressed XML catalog of these types (UTF-8 names, one supplier) whose last type holds
+    // a value that cannot be read, as a user may meet one.
+    fs::path WriteUnreadableAtTheLast(const std::string& aName,
+                                      std::initializer_list<const char*> aTypes) const {
+        auto file = TPriborLib::NewInstance();
+        for (const char* name : aTypes) {
+            TPriborClass* pribor = file->Add();
+            pribor->SetPostavka("B");
+            pribor->SetNameP(Utf8ToCp1251(name));
+            pribor->Add(false);
+        }
+        file->Items().back()->SetDyPatrubka(125);
+        std::string xml;
+        catalog::TStoragePriborLib::DecompressStream(catalog::TStoragePriborLib(*file).SaveBytes(), xml);
+        const std::string good = R"(DyPatrubka="125")";
+        xml.replace(xml.find(good), good.size(), R"(DyPatrubka="12,5x")");
+        std::string bytes;
+        catalog::TStoragePriborLib::ComressStream(xml, bytes, catalog::TCompressionLevel::clFastest);
+        const fs::path path = Dir() / aName;
+        platform::WriteFileSafely(path, bytes, platform::Backup::None);
+        return path;
     }
     std::string PribLib() const { return paths->PribLib(); }
     std::size_t Panel1SelectCount() const { return window->Panel1->SelectList().Count(); }
@@ -635,7 +659,7 @@ TEST_F(FrmPriborLibEditTest, FailedOpenLeavesAUsableWindowTheCatalogsTreeAndTheP
     platform::WriteFileSafely(damaged, std::string(200, '\x7f'), platform::Backup::None);
     Open();
     const std::string before = PribLib();
-    // A size editor open on a type of the catalog being replaced never applies to it.
+    // A size editor open on a type keeps it: a failed read replaces no type.
     Control<QTreeWidget>("tvPribopLib")->setCurrentItem(ItemOf(lib->Items()[0].get()));
     Action("mniEdit")->trigger();
     ASSERT_EQ(window->findChildren<TfrmEdit*>().size(), 1);
@@ -656,11 +680,81 @@ TEST_F(FrmPriborLibEditTest, FailedOpenLeavesAUsableWindowTheCatalogsTreeAndTheP
         EXPECT_TRUE(TreeHoldsOnlyCatalogTypes());
         EXPECT_EQ(window->tvPribopLib->topLevelItemCount(), int(lib->PriborPostavList().size()));
     }
-    EXPECT_TRUE(editor.isNull() || editor->PriborClass() == nullptr);
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(editor->PriborClass(), lib->Items()[0].get());
 
     // Still usable: a type can be added.
     Choose("mniAddTipPrib");
     EXPECT_TRUE(TopTexts().contains(Q("Новый поставщик")));
+}
+
+TEST_F(FrmPriborLibEditTest, OpenOfAFileReadOnlyInPartChangesNothingSoASaveKeepsTheWholeCatalog) {
+    AddSmallCatalog();
+    const fs::path other = WriteUnreadableAtTheLast("B.libx", {"B1", "B2", "B3"});
+    Open();
+    lib->Items()[0]->SetNameP(Utf8ToCp1251("Изменён")); // not saved yet
+    Choose("mniUpdate");
+    ItemOf(lib->Items()[1].get())->setCheckState(0, Qt::Checked);
+    const std::vector<std::string> names = Names();
+    const TPriborClass* first = lib->Items()[0].get();
+    const QStringList tree = TreeTexts();
+    const std::string path = PribLib();
+
+    dialogs->fileAnswers.push_back(other);
+    Choose("mniOpen");
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_NE(dialogs->messages[0].find("B.libx"), std::string::npos) << dialogs->messages[0];
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(lib->Items()[0].get(), first);
+    EXPECT_EQ(TreeTexts(), tree);
+    EXPECT_EQ(Panel1SelectCount(), 1u);
+    EXPECT_EQ(PribLib(), path);
+    EXPECT_EQ(window->txtStatus2->text(), QString::fromStdString(path));
+
+    dialogs->messages.clear();
+    dialogs->fileAnswers.push_back(platform::AnsiToPath(path));
+    Action("mniSave")->trigger();
+    EXPECT_TRUE(dialogs->questions.empty()) << "the catalog is whole";
+    ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.front();
+    auto saved = TPriborLib::NewInstance();
+    saved->Open(platform::AnsiToPath(path));
+    ASSERT_EQ(saved->Items().size(), names.size());
+    EXPECT_EQ(platform::Cp1251ToUtf8(saved->Items()[0]->NameP()), "Изменён");
+}
+
+TEST_F(FrmPriborLibEditTest, ACatalogReadOnlyInPartIsSavedOverAFileOnlyWhenTheUserAgrees) {
+    // The library read its catalog file before the editor opened, and the read failed midway.
+    const fs::path file = WriteUnreadableAtTheLast("start.libx", {"A1", "A2", "A3"});
+    const std::string whole = platform::ReadWholeFile(file);
+    EXPECT_THROW(lib->Open(file), catalog::CatalogError);
+    Open();
+    ASSERT_EQ(lib->Items().size(), 3u) << "the part read stays for the host";
+
+    for (const char* command : {"mniSave", "mniSaveAsOld"}) {
+        SCOPED_TRACE(command);
+        const bool old = std::string_view(command) == "mniSaveAsOld";
+        const fs::path target = Dir() / (old ? "start.lib" : "start.libx");
+        if (old) platform::WriteFileSafely(target, "old", platform::Backup::None);
+        const std::string before = platform::ReadWholeFile(target);
+        dialogs->questions.clear();
+        dialogs->answers.push_back(false);
+        dialogs->fileAnswers.push_back(target);
+        Action(command)->trigger();
+        ASSERT_EQ(dialogs->questions.size(), 1u);
+        EXPECT_EQ(dialogs->questions[0],
+                  "База приборов прочитана не полностью.\nСохранить её в файл " + target.string() + "?");
+        EXPECT_EQ(platform::ReadWholeFile(target), before);
+        EXPECT_FALSE(fs::exists(target.string() + ".bak"));
+        EXPECT_EQ(PribLib(), platform::PathToAnsi(file));
+    }
+
+    dialogs->answers.push_back(true);
+    dialogs->fileAnswers.push_back(file);
+    Action("mniSave")->trigger();
+    EXPECT_EQ(platform::ReadWholeFile(file.string() + ".bak"), whole);
+    auto saved = TPriborLib::NewInstance();
+    saved->Open(file);
+    EXPECT_EQ(saved->Items().size(), 3u);
 }
 
 TEST_F(FrmPriborLibEditTest, NewPriborLibEditorOpensAnEmptyCatalogFromPribLibOnly) {

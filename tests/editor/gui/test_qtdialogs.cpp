@@ -68,6 +68,23 @@ TEST(QtDialogsTest, MessageShowsItsText) {
     EXPECT_EQ(shown.toStdString(), "Отсутствует файл: x");
 }
 
+// File names and errors may look like markup: they are shown as they stand.
+TEST(QtDialogsTest, MessagesAndQuestionsAreShownAsPlainText) {
+    QtDialogs dialogs;
+    const std::string text = "Отсутствует файл: /tmp/<b>x</b>.libx";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"message", [&] { dialogs.ShowMessage(text); }},
+        {"question", [&] { dialogs.Confirm(text); }},
+    };
+    for (const auto& [what, call] : cases) {
+        SCOPED_TRACE(what);
+        Qt::TextFormat format = Qt::AutoText;
+        OnNextBox<QMessageBox>([&](QMessageBox& box) { format = box.textFormat(); });
+        call();
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+}
+
 TEST(QtDialogsTest, InputBoxGivesTheAnswerOrThePresetWhenCancelled) {
     QtDialogs dialogs;
     OnNextBox<QInputDialog>([](QInputDialog& box) {
