@@ -9,8 +9,9 @@
 namespace editor {
 
 // Makes sure a QApplication exists, with Russian standard buttons and the library's message boxes
-// shown as Qt boxes. One made here keeps the host's C locale and lives until the library is
-// unloaded. Raises std::runtime_error when the host runs a Qt application without widgets.
+// shown as Qt boxes. One made here keeps the host's C locale and lives to the end of the process,
+// keeping the library loaded. Raises std::runtime_error when the host runs a Qt application without
+// widgets.
 void EnsureApplication();
 
 // Holds a window until it has closed and FreeClosedWindows runs, or the application ends.

@@ -39,9 +39,12 @@ std::int32_t RoundToInt32(double value) {
 } // namespace
 
 QString CatalogCharacters(const QString& aText) {
+    // Composed first: a letter typed or pasted as a base letter and a combining mark ("й", "ё") is
+    // one character that 1251 holds.
+    const QString composed = aText.normalized(QString::NormalizationForm_C);
     QString held;
-    held.reserve(aText.size());
-    for (const char32_t c : QStringView(aText).toUcs4())
+    held.reserve(composed.size());
+    for (const char32_t c : QStringView(composed).toUcs4())
         if (c == U'?' || platform::UnicodeToCp1251(c) != '?') held.append(QString::fromUcs4(&c, 1));
     return held;
 }

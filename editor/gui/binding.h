@@ -45,7 +45,7 @@ QVariant ToControlValue(const catalog::PropertyValue& value);
 // rounded (and kept within 32 bits), RoundValue rounded for every kind.
 catalog::PropertyValue FromControlValue(const QVariant& value, ControlSide side, catalog::PropertyKind kind);
 
-// The text without the characters that a catalog text (code page 1251) cannot hold.
+// The text, composed (NFC), without the characters that a catalog text (code page 1251) cannot hold.
 QString CatalogCharacters(const QString& aText);
 
 // Takes only characters a catalog text can hold: others are left out as they are typed or

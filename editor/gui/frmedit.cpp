@@ -159,20 +159,25 @@ QString WithSeparatorInForce(QString aText) {
     return aText;
 }
 
-bool TryToNumber(const QString& aText, double& aValue) {
-    return TryTypedNumber(Trimmed(aText), aValue);
-}
-
 // A decimal number, raising the conversion error, which names the text as typed, for anything else.
 double ToNumber(const QString& aText) {
     double value = 0;
-    return TryToNumber(aText, value) ? value : platform::StrToFloat(Trimmed(aText).toStdString());
+    return TryTypedNumber(aText, value) ? value : platform::StrToFloat(Trimmed(aText).toStdString());
 }
 
 // A decimal number, 0 for an empty cell or one that holds no number.
 double ToNumberOrZero(const QString& aText) {
     double value = 0;
-    return TryToNumber(aText, value) ? value : 0;
+    return TryTypedNumber(aText, value) ? value : 0;
+}
+
+// The widest text a pattern gives a number of five whole digits, such as "00000,0000" for "0.####".
+QString WidestNumber(std::string_view aPattern) {
+    const std::size_t point = aPattern.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : aPattern.size() - point - 1;
+    QString text = QStringLiteral("00000");
+    if (decimals) text += QChar::fromLatin1(platform::DecimalSeparator()) + QString(qsizetype(decimals), u'0');
+    return text;
 }
 
 QString PathText(const fs::path& aPath) {
@@ -258,12 +263,15 @@ QWidget* TfrmEdit::NewSizeTable() {
         captions << Q(column.caption);
     QTableWidget* grid = grdPriborTachData = Named(NewGrid(captions, 1), "grdPriborTachData");
     grid->setItemDelegateForColumn(kNameColumn, new TCatalogTextDelegate(grid));
-    // Room for five-digit outputs with decimals; the name takes what is left, at least enough
-    // for a name such as "РБС-500-15-2,775".
+    auto* numbers = new TNumberCellDelegate(grid);
+    // Room for five whole digits with every decimal the column shows; the name takes what is
+    // left, at least enough for a name such as "РБС-500-15-2,775".
     QHeaderView* header = grid->horizontalHeader();
     header->resizeSection(kNumberColumn, ColumnWidth(grid, kNumberColumn, QStringLiteral("0000")));
-    for (int column = kKwtColumn; column < kSizeColumnCount; ++column)
-        header->resizeSection(column, ColumnWidth(grid, column, QStringLiteral("00000,00")));
+    for (int column = kKwtColumn; column < kSizeColumnCount; ++column) {
+        grid->setItemDelegateForColumn(column, numbers);
+        header->resizeSection(column, ColumnWidth(grid, column, WidestNumber(kSizeColumns[column].pattern)));
+    }
     header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     int width = ColumnWidth(grid, kNameColumn, Q("РБС-500-15-2,775 ММ"));
     for (int column = 0; column < kSizeColumnCount; ++column)
@@ -379,7 +387,10 @@ void TfrmEdit::ApplyTachData() {
     const auto& properties = TPriborStr::Properties();
     catalog::TPriborStrList rows;
     for (int row = 0; row < grdPriborTachData->rowCount(); ++row) {
+        // A fresh row of the type: its flags as a new row has them, its Tip the type's, so that a
+        // file keeps it with its type and a sectional type's outputs in watts.
         auto priborStr = std::make_unique<TPriborStr>();
+        priborStr->SetTip(FPriborClass->Tip());
         for (int column = 1; column < kSizeColumnCount; ++column) {
             const SizeColumn& c = kSizeColumns[column];
             const auto* property = properties.Find(c.property);
@@ -402,6 +413,9 @@ void TfrmEdit::ApplyTachData() {
 }
 
 void TfrmEdit::LoadRadMaska(const fs::path& aFileName) {
+    // Without a file the values stay empty: the defaults stand in only for keys a file lacks.
+    std::error_code ec;
+    if (aFileName.empty() || !fs::is_regular_file(aFileName, ec)) return;
     const platform::IniFile ini(aFileName);
     for (int row = 0; row < int(std::size(kRadMaska)); ++row) {
         const std::string value =

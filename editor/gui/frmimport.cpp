@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -81,44 +80,6 @@ constexpr FixedValue kFixedValues[] = {
     {"Длина:", "spnDlina", "chkDlina", "DefDlina", "IsSeekTipDlina", 999999, 0},
     {"Литр:", "spnLitr", "chkLitr", "DefLitr", "IsSeekTipLitr", 999999, 3},
     {"Теплосъём:", "spnTeplosem", "chkTeplos", "DefKwt", "IsSeekTipKwt", 999999, 3},
-};
-
-// A fixed value's box: takes a typed number with either separator, and while its text reads as
-// shown stands for the exact value it was given, since QDoubleSpinBox keeps only the shown decimals
-// and Enter writes its value back even when the user changed nothing.
-class TFixedValueBox : public QDoubleSpinBox {
-    Q_OBJECT
-    Q_PROPERTY(double value READ ExactValue WRITE SetExactValue)
-
-public:
-    TFixedValueBox(double aMax, int aDecimals) {
-        setRange(0, aMax);
-        setDecimals(aDecimals);
-    }
-
-    double ExactValue() const { return fShown.KeptFor(text()).value_or(value()); }
-    void SetExactValue(double aValue) {
-        // Kept before the box reports the change, which may be read back at once.
-        const double kept = std::clamp(aValue, minimum(), maximum());
-        fShown = TShownNumber(kept, textFromValue(kept));
-        setValue(aValue);
-    }
-
-    QValidator::State validate(QString& aInput, int& aPos) const override {
-        double value = 0;
-        if (!TryTypedNumber(aInput, value)) return QDoubleSpinBox::validate(aInput, aPos);
-        return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-    }
-
-    double valueFromText(const QString& aText) const override {
-        double value = 0;
-        if (!TryTypedNumber(aText, value)) return QDoubleSpinBox::valueFromText(aText);
-        // Rounded to the shown decimals as setValue rounds, so that the value is what the box shows.
-        return QString::number(value, 'f', decimals()).toDouble();
-    }
-
-private:
-    TShownNumber fShown;
 };
 
 // An edit of a text that goes into the catalog.
@@ -339,13 +300,14 @@ QWidget* TfrmImport::NewLst1() {
     auto* grid = new QGridLayout(list);
     for (int i = 0; i < int(std::size(kFixedValues)); ++i) {
         const FixedValue& f = kFixedValues[i];
-        auto* spin = Named(new TFixedValueBox(f.max, f.decimals), f.spin);
+        auto* spin = Named(new TNumberBox(f.decimals ? TNumberBox::Kind::Decimal : TNumberBox::Kind::Whole, 0,
+                                          f.max, 1, 0, f.decimals),
+                           f.spin);
         auto* seek = Named(new QCheckBox(Q("Не искать в ТИПе?")), f.check);
         // Only a set switch lets the value be edited; the import uses the value either way.
         spin->setEnabled(false);
         connect(seek, &QCheckBox::toggled, spin, &QWidget::setEnabled);
-        // The box's own value is whole where it shows no decimals; a value it was given goes back as is.
-        Bind(spin, ControlSide::Value, f.value, &QDoubleSpinBox::valueChanged);
+        Bind(spin, ControlSide::Value, f.value, &TNumberBox::valueChanged);
         Bind(seek, ControlSide::IsChecked, f.seek, &QCheckBox::toggled);
 
         auto* item = new QWidget;
@@ -432,5 +394,3 @@ void TImportProgressBar::Hide() {
 }
 
 } // namespace editor
-
-#include "frmimport.moc"

@@ -1,6 +1,7 @@
 #include "editor/gui/numberbox.h"
 
 #include "platform/numformat.h"
+#include "platform/text.h"
 
 #include <QLineEdit>
 #include <QStyleOptionSpinBox>
@@ -17,7 +18,8 @@ constexpr int kShownNumberRole = Qt::UserRole + 1;
 } // namespace
 
 bool TryTypedNumber(const QString& aText, double& aValue) {
-    return platform::TryStrToFloat(aText.toStdString(), aValue, ".,");
+    const std::string text = aText.toStdString();
+    return platform::TryStrToFloat(platform::TrimBlanks(text), aValue, ".,");
 }
 
 void ShowCellNumber(QTableWidgetItem& aItem, double aValue, const QString& aText) {
@@ -29,9 +31,20 @@ std::optional<double> KeptCellNumber(const QTableWidgetItem& aItem) {
     return aItem.data(kShownNumberRole).value<TShownNumber>().KeptFor(aItem.text());
 }
 
-TNumberBox::TNumberBox(Kind aKind, double aMin, double aMax, double aStep, double aValue, QWidget* aParent)
+void TNumberCellDelegate::setModelData(QWidget* aEditor, QAbstractItemModel* aModel,
+                                       const QModelIndex& aIndex) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(aEditor);
+    if (edit && !edit->isModified()) return;
+    // Typed into: the cell's text stands for itself from now on. Written after the text, as a
+    // change of the cell resets an open editor to the cell's text.
+    QStyledItemDelegate::setModelData(aEditor, aModel, aIndex);
+    aModel->setData(aIndex, QVariant(), kShownNumberRole);
+}
+
+TNumberBox::TNumberBox(Kind aKind, double aMin, double aMax, double aStep, double aValue, int aDecimals,
+                       QWidget* aParent)
     : QAbstractSpinBox(aParent), fKind(aKind), fMin(aMin), fMax(aMax), fStep(aStep),
-      fValue(std::clamp(aValue, aMin, aMax)) {
+      fPattern(aKind == Kind::Whole ? "0" : "0." + std::string(std::size_t(aDecimals), '0')), fValue(aValue) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ShowValue();
     connect(lineEdit(), &QLineEdit::textEdited, this, &TNumberBox::TextEdited);
@@ -39,7 +52,7 @@ TNumberBox::TNumberBox(Kind aKind, double aMin, double aMax, double aStep, doubl
 }
 
 void TNumberBox::setValue(double aValue) {
-    const double value = std::isnan(aValue) ? fMin : std::clamp(aValue, fMin, fMax);
+    const double value = std::isnan(aValue) ? fMin : aValue;
     const bool changed = value != fValue;
     fValue = value;
     ShowValue();
@@ -49,14 +62,14 @@ void TNumberBox::setValue(double aValue) {
 QString TNumberBox::textFromValue(double aValue) const {
     std::string text;
     if (fKind == Kind::Whole)
-        text = platform::FormatFloat("0", std::trunc(aValue));
+        text = platform::FormatFloat(fPattern, std::trunc(aValue));
     else
-        text = platform::FormatFloat(aValue == std::trunc(aValue) ? "0" : "0.00", aValue);
+        text = platform::FormatFloat(aValue == std::trunc(aValue) ? "0" : fPattern, aValue);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 void TNumberBox::stepBy(int steps) {
-    setValue(fValue + steps * fStep);
+    setValue(std::clamp(fValue + steps * fStep, fMin, fMax));
     selectAll();
 }
 
@@ -68,42 +81,27 @@ QAbstractSpinBox::StepEnabled TNumberBox::stepEnabled() const {
     return enabled;
 }
 
-bool TNumberBox::ReadText(const QString& aText, double& aValue) const {
-    if (const std::optional<double> kept = fShown.KeptFor(aText)) {
-        aValue = *kept;
-        return true;
-    }
-    return ParseText(aText, aValue);
-}
-
 bool TNumberBox::ParseText(const QString& aText, double& aValue) const {
-    const QByteArray text = aText.toLatin1();
-    if (fKind == Kind::Whole) {
-        long long whole = 0;
-        // Digits and a sign only: the platform would also take "0x" hexadecimal.
-        const bool digits = std::all_of(
-            text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });
-        if (!digits || !platform::TryStrToInt(std::string_view(text.data(), std::size_t(text.size())), whole))
-            return false;
-        aValue = double(whole);
-        return true;
-    }
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == ',';
+    // The parser alone would also take an exponent, and a separator in a whole-number box.
+    const bool decimal = fKind == Kind::Decimal;
+    const bool plain = std::all_of(aText.begin(), aText.end(), [decimal](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c.isSpace() ||
+               (decimal && (c == u'.' || c == u','));
     });
     return plain && TryTypedNumber(aText, aValue);
 }
 
 QValidator::State TNumberBox::validate(QString& input, int&) const {
     double value = 0;
-    if (ReadText(input, value))
+    if (ParseText(input, value))
         return value >= fMin && value <= fMax ? QValidator::Acceptable : QValidator::Intermediate;
     // What a number can start with: nothing yet, a sign, or a number ending in a separator.
-    if (input.isEmpty() || input == QLatin1String("-") || input == QLatin1String("+"))
+    const QString text = input.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
         return QValidator::Intermediate;
-    if (fKind == Kind::Decimal && (input.endsWith(u'.') || input.endsWith(u','))) {
+    if (fKind == Kind::Decimal && (text.endsWith(u'.') || text.endsWith(u','))) {
         // Only one separator, after a whole number or a sign.
-        const QString head = input.chopped(1);
+        const QString head = text.chopped(1);
         const bool whole = !head.contains(u'.') && !head.contains(u',');
         if (whole && (head.isEmpty() || head == QLatin1String("-") || head == QLatin1String("+") ||
                       ParseText(head, value)))
@@ -113,34 +111,33 @@ QValidator::State TNumberBox::validate(QString& input, int&) const {
 }
 
 void TNumberBox::TextEdited(const QString& aText) {
+    fEdited = true;
     double value = 0;
-    if (!ReadText(aText, value) || value < fMin || value > fMax || value == fValue) return;
+    if (!ParseText(aText, value) || value < fMin || value > fMax || value == fValue) return;
     fValue = value;
     emit valueChanged(fValue);
 }
 
 void TNumberBox::CommitText() {
-    double value = fValue;
-    if (ReadText(lineEdit()->text(), value))
-        setValue(value);
+    double value = 0;
+    if (fEdited && ParseText(lineEdit()->text(), value))
+        setValue(std::clamp(value, fMin, fMax));
     else
         ShowValue();
 }
 
 void TNumberBox::ShowValue() {
-    fShown = TShownNumber(fValue, textFromValue(fValue));
-    lineEdit()->setText(fShown.Text());
+    fEdited = false;
+    lineEdit()->setText(textFromValue(fValue));
 }
 
 QSize TNumberBox::sizeHint() const {
     ensurePolished();
     const QFontMetrics metrics(fontMetrics());
-    // The widest text of the range: a decimal box may add two decimals to its bounds.
-    const char* pattern = fKind == Kind::Whole ? "0" : "0.00";
+    // The widest text of the range: a decimal box may add its decimals to its bounds.
     int width = 0;
     for (double bound : {fMin, fMax}) {
-        const std::string text =
-            platform::FormatFloat(pattern, fKind == Kind::Whole ? std::trunc(bound) : bound);
+        const std::string text = platform::FormatFloat(fPattern, fKind == Kind::Whole ? std::trunc(bound) : bound);
         width = std::max(width,
                          metrics.horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))));
     }

@@ -167,16 +167,16 @@ double& Coefficient(const TPriborClass& priborClass, int row, int column) {
     return (priborClass.*kTriples[row])().*kSchemes[column - 1];
 }
 
-// Reports every end of editing of a cell, also one that leaves the text as it was, which the grid
-// itself does not report.
-class TEditingDoneDelegate : public QStyledItemDelegate {
+// Reports every end of editing of a number cell, also one that leaves the text as it was, which the
+// grid itself does not report.
+class TEditingDoneDelegate : public TNumberCellDelegate {
 public:
     TEditingDoneDelegate(std::function<void(const QModelIndex&)> aDone, QObject* aParent)
-        : QStyledItemDelegate(aParent), fDone(std::move(aDone)) {}
+        : TNumberCellDelegate(aParent), fDone(std::move(aDone)) {}
 
     void setModelData(QWidget* aEditor, QAbstractItemModel* aModel,
                       const QModelIndex& aIndex) const override {
-        QStyledItemDelegate::setModelData(aEditor, aModel, aIndex);
+        TNumberCellDelegate::setModelData(aEditor, aModel, aIndex);
         fDone(aIndex);
     }
 
@@ -435,6 +435,9 @@ QWidget* TPriborPanel::NewSizeRows() {
     grdPriborData = Named(new QTableView, "grdPriborData");
     grdPriborData->setModel(adpPrborData);
     grdPriborData->setItemDelegate(new TCatalogTextDelegate(grdPriborData));
+    auto* numbers = new TNumberCellDelegate(grdPriborData);
+    for (int column = 0; column < adpPrborData->columnCount(); ++column)
+        if (TSizeGridModel::NumberColumn(column)) grdPriborData->setItemDelegateForColumn(column, numbers);
     grdPriborData->verticalHeader()->hide();
     grdPriborData->verticalHeader()->setDefaultSectionSize(grdPriborData->fontMetrics().height() + 6);
     grdPriborData->setSelectionBehavior(QAbstractItemView::SelectRows);

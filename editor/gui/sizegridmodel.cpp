@@ -54,6 +54,10 @@ int TSizeGridModel::ColumnWidth(int aColumn) {
     return aColumn >= 0 && aColumn < kColumnCount ? kColumns[aColumn].width : 0;
 }
 
+bool TSizeGridModel::NumberColumn(int aColumn) {
+    return aColumn >= 0 && aColumn < kColumnCount && ColumnProperty(aColumn).kind == PropertyKind::Float;
+}
+
 int TSizeGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : fRowCount;
 }
@@ -104,11 +108,11 @@ bool TSizeGridModel::setData(const QModelIndex& index, const QVariant& value, in
         property.set(*row, FromControlValue(value, ControlSide::Text, property.kind));
         break;
     default: {
-        // A text that is no number leaves the cell as it was; the text as shown keeps the exact value.
+        // A text that is no number leaves the cell as it was. A cell the user left alone is not
+        // written (TNumberCellDelegate), so its row keeps the exact value.
         if (role != Qt::EditRole) return false;
-        const QString text = value.toString();
-        double number = std::get<double>(property.get(*row));
-        if (text != NumberText(number) && !TryTypedNumber(text, number)) return false;
+        double number = 0;
+        if (!TryTypedNumber(value.toString(), number)) return false;
         property.set(*row, number);
         break;
     }

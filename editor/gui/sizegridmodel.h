@@ -19,6 +19,8 @@ public:
     catalog::TPriborClass* PriborClass() const { return fPriborClass; }
     // The column's width in the grid, 0 for the grid's default.
     static int ColumnWidth(int aColumn);
+    // True for a column of numbers.
+    static bool NumberColumn(int aColumn);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -124,6 +124,17 @@ TEST_F(MaskBindingTest, AGoneControlIsLeftAlone) {
     EXPECT_EQ(mask.Koment(), "k");
 }
 
+// A letter typed or pasted as a base letter and a combining mark is the one letter 1251 holds.
+TEST(CatalogTextTest, LettersWithACombiningMarkAreKept) {
+    const QString decomposed = QString::fromUtf16(u"И\u0306ошкар-Ола, е\u0308ж и\u0306");
+    QLineEdit edit;
+    edit.setValidator(new TCatalogTextValidator(&edit));
+    edit.insert(decomposed);
+    EXPECT_EQ(edit.text(), Q("Йошкар-Ола, ёж й"));
+    EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+    EXPECT_EQ(CatalogCharacters(decomposed), Q("Йошкар-Ола, ёж й"));
+}
+
 TEST(BindingTest, WrongNamesAndSidesAreRefusedAtCreation) {
     BindScope<TMaska> scope;
     BindingsList list;

@@ -1,6 +1,7 @@
 #include "editor/gui/frmedit.h"
 #include "editor/gui/qttext.h"
 
+#include "catalog/priborlib.h"
 #include "platform/cp1251.h"
 #include "platform/inifile.h"
 #include "platform/numformat.h"
@@ -10,10 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -21,6 +24,8 @@
 
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Texts of failed checks as text, not as bytes.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -122,6 +127,11 @@ protected:
     }
 
     fs::path MaskaFile() const { return sandbox.AppData() / "Ravindo" / "Velta" / "ravindo_pribor_add.ini"; }
+    // A template file with every key missing, so that each shows its default.
+    void UseDefaultTemplate() const {
+        fs::create_directories(MaskaFile().parent_path());
+        std::ofstream(MaskaFile()) << "[Rad_Maska]\n";
+    }
     std::string MaskaValue(const char* aKey) const {
         return Cp1251ToUtf8(platform::IniFile(MaskaFile()).ReadString("Rad_Maska", Utf8ToCp1251(aKey), "?"));
     }
@@ -218,6 +228,7 @@ TEST_F(FrmEditTest, ApplyReplacesTheRowsResetsTheirFlagsAndCallsBackOnceAfterClo
     for (const Case& c : cases) {
         TPriborClass applied;
         applied.SetNameP("kept");
+        applied.SetTip(5);
         applied.SetSekcPribor(c.sekc);
         AddRow(applied, {"old", 1, 1, 1, 1, 1, 1});
         platform::SetDecimalSeparator(c.separator);
@@ -259,7 +270,7 @@ TEST_F(FrmEditTest, ApplyReplacesTheRowsResetsTheirFlagsAndCallsBackOnceAfterClo
         EXPECT_EQ(rows[2]->Dlina(), 300) << "blanks around a number";
         EXPECT_EQ(rows[2]->Glub(), 100);
         for (const auto& row : rows) {
-            EXPECT_EQ(row->Tip(), 0);
+            EXPECT_EQ(row->Tip(), c.sekc ? 1 : 5) << "the type's own";
             EXPECT_FALSE(row->Prohodnoi());
             EXPECT_TRUE(row->Enabled());
         }
@@ -310,6 +321,95 @@ TEST_F(FrmEditTest, ApplyReadsOutputsInTheUnitTheTableShowedThemIn) {
         Click("btnOk");
         EXPECT_EQ(type.Items()[0]->Kwt(), c.stored) << c.shownSekc;
     }
+}
+
+// An untouched apply, then a save in either layout and a read: every row stays with its type and
+// a sectional type's outputs stay in watts.
+TEST_F(FrmEditTest, UntouchedApplyKeepsEveryRowWithItsTypeInBothLayouts) {
+    const std::unique_ptr<catalog::TPriborLib> lib = catalog::TPriborLib::NewInstance();
+    TPriborClass* sekc = lib->Add();
+    sekc->SetNameP("K-1");
+    sekc->SetSekcPribor(true);
+    TPriborClass* plain = lib->Add();
+    plain->SetNameP("K-2");
+    plain->SetTip(2);
+    // Outputs as exact as each layout keeps them: a section's in watts, any other's in kilowatts.
+    // A sectional type has its one row, named as the type, as the old layout keeps it.
+    const std::vector<Row> sekcRows = {{"K-1", 0.185432, 560, 80, 90, 2.5, 0.23}};
+    const std::vector<Row> plainRows = {{"P-1", 1.235, 500, 400, 100, 12.5, 1.25},
+                                        {"P-2", 2.5, 300, 800, 60, 20, 3.375},
+                                        {"P-3", 0.75, 300, 500, 60, 15, 2.5}};
+    for (const auto& [t, rows] : {std::pair{sekc, &sekcRows}, std::pair{plain, &plainRows}})
+        for (const Row& r : *rows) {
+            AddRow(*t, r);
+            t->Items().back()->SetTip(t->Tip());
+            t->Items().back()->SetProhodnoi(false);
+            t->Items().back()->SetEnabled(true);
+        }
+    for (TPriborClass* t : {sekc, plain}) {
+        Open(t);
+        Click("btnOk");
+    }
+    for (const char* name : {"Pribor.libx", "Pribor.lib"}) {
+        const fs::path file = sandbox.Temp() / name;
+        if (file.extension() == ".lib")
+            lib->SaveOld(file);
+        else
+            lib->Save(file);
+        const std::unique_ptr<catalog::TPriborLib> read = catalog::TPriborLib::NewInstance();
+        read->Open(file);
+        ASSERT_EQ(read->Items().size(), 2u) << name;
+        for (const auto& t : read->Items()) {
+            const bool isSekc = t->NameP() == "K-1";
+            const std::vector<Row>& rows = isSekc ? sekcRows : plainRows;
+            EXPECT_EQ(t->Tip(), isSekc ? 1 : 2) << name;
+            ASSERT_EQ(t->Items().size(), rows.size()) << name << " " << t->NameP();
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const TPriborStr& r = *t->Items()[j];
+                EXPECT_EQ(r.Name(), rows[j].name) << name;
+                EXPECT_DOUBLE_EQ(r.Kwt(), rows[j].kwt) << name << " " << t->NameP();
+                EXPECT_EQ(r.Visota(), rows[j].visota) << name;
+                EXPECT_EQ(r.Dlina(), rows[j].dlina) << name;
+                EXPECT_EQ(r.Glub(), rows[j].glub) << name;
+                EXPECT_EQ(r.Mas(), rows[j].mas) << name;
+                EXPECT_EQ(r.Litr(), rows[j].litr) << name;
+                EXPECT_EQ(r.Tip(), t->Tip()) << name;
+                EXPECT_FALSE(r.Prohodnoi()) << name;
+                EXPECT_TRUE(r.Enabled()) << name;
+            }
+        }
+    }
+}
+
+// Opened and closed, a cell keeps its exact value; typed into, it stores what was typed, also
+// when that reads as the text shown.
+TEST_F(FrmEditTest, AnEditedCellStoresWhatWasTyped) {
+    Open(); // 2.475 shows as 2.5, 0.235 as 0.23
+    ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(0, 6), "2.5"));
+    ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(0, 7)));
+    Click("btnOk");
+    EXPECT_EQ(type.Items()[0]->Mas(), 2.5);
+    EXPECT_EQ(type.Items()[0]->Litr(), 0.235);
+}
+
+TEST_F(FrmEditTest, NumberColumnsShowTheirValuesWhole) {
+    platform::SetDecimalSeparator(',');
+    AddRow(type, {"R", 1.2345678, 12345, 99999, 12345, 1234.5, 1234.56});
+    AddRow(type, {"R", 12.3456789, 12345, 99999, 12345, 12345.6, 12345.67});
+    Open();
+    ASSERT_EQ(Text(Grid(), 2, 2), Q("1234,5678"));
+    ASSERT_EQ(Text(Grid(), 3, 2), Q("12345,6789"));
+    // A cell's text has the style's margin on either side.
+    const int margins = 2 * (Grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid()) + 1);
+    for (int column = 2; column < kColumns; ++column)
+        for (int row = 0; row < Grid()->rowCount(); ++row)
+            EXPECT_GE(Grid()->columnWidth(column),
+                      Grid()->fontMetrics().horizontalAdvance(Text(Grid(), row, column)) + margins)
+                << Text(Grid(), row, column).toStdString();
+    EXPECT_LE(form->minimumSizeHint().width(), 1024);
+    EXPECT_LE(form->minimumSizeHint().height(), 768);
+    EXPECT_LE(form->width(), 1024);
+    EXPECT_LE(form->height(), 768);
 }
 
 TEST_F(FrmEditTest, NamesAndTemplateValuesTakeOnlyCharactersTheCatalogHolds) {
@@ -389,6 +489,7 @@ TEST_F(FrmEditTest, EachCallOpensAWindowOfItsOwn) {
 // ---- The generator ----
 
 TEST_F(FrmEditTest, GeneratorMakesOneRowPerSectionCountFromTheDefaultTemplate) {
+    UseDefaultTemplate();
     Open();
     Trigger("mniRadiator");
     EXPECT_TRUE(dialogs->messages.empty());
@@ -406,6 +507,7 @@ TEST_F(FrmEditTest, GeneratorMakesOneRowPerSectionCountFromTheDefaultTemplate) {
 }
 
 TEST_F(FrmEditTest, GeneratorReadsEitherSeparatorWritesTheOneInForceAndCopiesHeightAndDepthAsTyped) {
+    UseDefaultTemplate();
     platform::SetDecimalSeparator(',');
     Open();
     SetMaska(1, "5");
@@ -419,6 +521,7 @@ TEST_F(FrmEditTest, GeneratorReadsEitherSeparatorWritesTheOneInForceAndCopiesHei
 }
 
 TEST_F(FrmEditTest, GeneratorRefusesSectionCountsOutOfRangeAndTextsThatAreNoNumbers) {
+    UseDefaultTemplate();
     const QString range = Q("Число секций: от 1 до 255, и максимальное не меньше минимального.");
     struct Case {
         int row;
@@ -552,27 +655,21 @@ TEST_F(FrmEditTest, TransferKeepsEveryLineOnItsOwnRow) {
 
 // ---- The template ----
 
-TEST_F(FrmEditTest, TemplateStartsWithTheDefaultsAndIsStoredOnClose) {
+TEST_F(FrmEditTest, TemplateOpensEmptyWithoutAFileAndIsStoredOnClose) {
     Open();
-    const char* rows[][3] = {
-        {"1", "Минимальное число секций", "3"},
-        {"2", "Максимальное число секций", "15"},
-        {"3", "Паспортный теплсъём с 1 секции, Ватт", "185"},
-        {"4", "Высота 1 секции, мм", "560"},
-        {"5", "Длина 1 секции, мм", "80"},
-        {"6", "Глубина 1 секции, мм", "90"},
-        {"7", "Масса 1 секции, кг", "2.475"},
-        {"8", "Объём теплоносителя, литр", "0.23"},
-        {"9", "Марка радиатора", "РБС-500"},
+    const char* captions[] = {
+        "Минимальное число секций", "Максимальное число секций", "Паспортный теплсъём с 1 секции, Ватт",
+        "Высота 1 секции, мм",      "Длина 1 секции, мм",        "Глубина 1 секции, мм",
+        "Масса 1 секции, кг",       "Объём теплоносителя, литр", "Марка радиатора",
     };
     for (int row = 0; row < 9; ++row) {
-        EXPECT_EQ(RowTexts(Maska(), row), QStringList({Q(rows[row][0]), Q(rows[row][1]), Q(rows[row][2])}));
+        EXPECT_EQ(RowTexts(Maska(), row), QStringList({QString::number(row + 1), Q(captions[row]), ""}));
         EXPECT_FALSE(Maska()->item(row, 0)->flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(Maska()->item(row, 1)->flags() & Qt::ItemIsEditable) << "captions are the file's keys";
-        EXPECT_TRUE(Maska()->item(row, 2)->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(Maska()->model()->flags(Maska()->model()->index(row, 2)) & Qt::ItemIsEditable);
     }
     SetMaska(8, "МС-140");
-    SetMaska(5, "");
+    SetMaska(0, "3");
     Click("btnClose");
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(MaskaValue("Марка радиатора"), "МС-140");
@@ -584,16 +681,15 @@ TEST_F(FrmEditTest, TemplateStartsWithTheDefaultsAndIsStoredOnClose) {
     EXPECT_EQ(Text(Maska(), 5, 2), "");
 }
 
-TEST_F(FrmEditTest, TemplateKeyMissingFromTheFileGivesItsDefault) {
+TEST_F(FrmEditTest, TemplateKeysMissingFromTheFileGiveTheirDefaults) {
     fs::create_directories(MaskaFile().parent_path());
     std::ofstream(MaskaFile()) << "[Rad_Maska]\n"
                                   "Минимальное число секций=4\n"
                                   "Масса 1 секции, кг=1.5\n";
     Open();
-    EXPECT_EQ(Text(Maska(), 0, 2), "4");
-    EXPECT_EQ(Text(Maska(), 6, 2), "1.5");
-    EXPECT_EQ(Text(Maska(), 8, 2), Q("РБС-500"));
-    EXPECT_EQ(Text(Maska(), 1, 2), "15");
+    const char* values[] = {"4", "15", "185", "560", "80", "90", "1.5", "0.23", "РБС-500"};
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(Text(Maska(), row, 2), Q(values[row])) << row;
 }
 
 TEST_F(FrmEditTest, TemplateThatCannotBeStoredIsReportedAndTheWindowClosesAllTheSame) {

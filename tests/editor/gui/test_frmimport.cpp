@@ -1,4 +1,5 @@
 #include "editor/gui/frmimport.h"
+#include "editor/gui/numberbox.h"
 #include "editor/gui/qttext.h"
 #include "editor/gui/translations.h"
 
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +36,7 @@ void PrintTo(const QString& text, std::ostream* os) {
 namespace fs = std::filesystem;
 using catalog::PropertyValue;
 using editor::TfrmImport;
+using editor::TNumberBox;
 using editor::TMaska;
 using platform::Utf8ToCp1251;
 
@@ -142,10 +143,10 @@ TEST(FrmImport, PickersAndNumberBoxesKeepTheirBounds) {
                          {"spnMassa", 999999, true},    {"spnDlina", 999999, true},
                          {"spnLitr", 999999, false},    {"spnTeplosem", 999999, false}};
     for (const Box& b : boxes) {
-        auto* box = Find<QDoubleSpinBox>(form, b.name);
+        auto* box = Find<TNumberBox>(form, b.name);
         EXPECT_EQ(box->minimum(), 0) << b.name;
         EXPECT_EQ(box->maximum(), b.max) << b.name;
-        EXPECT_EQ(box->decimals() == 0, b.whole) << b.name;
+        EXPECT_EQ(box->kind() == TNumberBox::Kind::Whole, b.whole) << b.name;
     }
 }
 
@@ -203,11 +204,13 @@ TEST(FrmImport, TypedTextsAndNumbersReachTheMaskAsTheCatalogKeepsThem) {
         {"spnLitr", "DefLitr", 1.0, "0,95", "0,950", 0.95},
         {"spnTeplosem", "DefKwt", 1.0, "1200.5", "1200,500", 1200.5},
         {"spnGlubina", "DefGlub", 1.0, "9999999", "9999999", 9999999.0},
-        {"spnVisota", "DefVisota", 1.0, "20.7", "21", 21.0},
+        {"spnVisota", "DefVisota", 1.0, "20.7", "207", 207.0}, // a whole number takes digits only
         {"spnMassa", "DefMassa", 7.0, "x", "7", 7.0}, // no number: the value stays
-        // Enter alone gives back the value the box was given, not the one it shows.
+        // Enter alone gives back the value the box was given, not the one it shows; retyped, the
+        // text shown stands for itself.
         {"spnTeplosem", "DefKwt", 2.1254, "", "2,125", 2.1254},
-        {"spnDlina", "DefDlina", 12.7, "", "13", 12.7},
+        {"spnTeplosem", "DefKwt", 2.1254, "2,125", "2,125", 2.125},
+        {"spnDlina", "DefDlina", 12.7, "", "12", 12.7},
     };
     for (const Case& c : cases) {
         TMaska::Properties().Find(c.property)->set(form.Maska, c.before);
@@ -477,7 +480,7 @@ TEST_F(ImportDialogTest, StartImportImportsWithTheUsersChoices) {
 TEST_F(ImportDialogTest, ClosingWithoutStartingImportsNothingButKeepsTheChoices) {
     Run([](TfrmImport& form) {
         Find<QComboBox>(form, "pbxKwt")->setCurrentIndex(5);
-        Find<QDoubleSpinBox>(form, "spnTeplosem")->setValue(1.5);
+        Find<TNumberBox>(form, "spnTeplosem")->setValue(1.5);
         QTest::keyClick(&form, Qt::Key_Escape);
     });
     EXPECT_TRUE(lib->Items().empty());

@@ -325,24 +325,61 @@ TEST_F(PriborPanelTest, CatalogTextsTakeOnlyCharactersTheCatalogHolds) {
     EXPECT_EQ(t->Items()[0]->Name(), kept);
 }
 
-TEST_F(PriborPanelTest, ValuesOutsideTheControlsAreStoredAsShown) {
+TEST_F(PriborPanelTest, ValuesOutsideTheBoxesStayExactUntilTheUserEditsThem) {
     TPriborClass* t = AddType("Завод", "T");
     t->SetDy(0);
+    t->SetDTm(160);
+    t->SetKMSsek20(1234.5678);
     t->SetMatTrub(9);
     t->SetGrup(7);
     Open();
     Select(t);
-    EXPECT_EQ(Control<TNumberBox>("spnDyGreushElem")->value(), 3);
+    EXPECT_EQ(Control<TNumberBox>("spnDyGreushElem")->value(), 0);
+    EXPECT_EQ(Control<TNumberBox>("spnKMSsek20")->text(), Q("1234,57"));
     EXPECT_EQ(Control<QComboBox>("pbxHidroGrupp")->currentText(), QString());
     EXPECT_FALSE(Control<QWidget>("cpnlNoSekc")->isHidden());
     EXPECT_TRUE(Control<QWidget>("cpnlSekc")->isHidden());
 
     Control<QLineEdit>("edtKomentar")->setText(Q("x"));
 
-    EXPECT_EQ(t->Dy(), 3);
+    EXPECT_EQ(t->Dy(), 0);
+    EXPECT_EQ(t->DTm(), 160);
+    EXPECT_EQ(t->KMSsek20(), 1234.5678);
     EXPECT_EQ(t->MatTrub(), 255); // a pop-up list has no item beyond its four
     EXPECT_EQ(t->Grup(), 7);      // a drop-down keeps its position
     EXPECT_EQ(t->Koment(), "x");
+
+    // The bounds hold for what the user steps to.
+    Control<TNumberBox>("spndTnu")->stepBy(1);
+    EXPECT_EQ(t->DTm(), 150);
+}
+
+// Retyped, the text shown stands for itself, in a box, a coefficient cell and a size cell alike.
+TEST_F(PriborPanelTest, RetypingTheShownTextStoresWhatWasTyped) {
+    TPriborClass* t = AddType("Завод", "T");
+    t->Setbeta2(2.1254);
+    t->N().Vniz = 1.23456;
+    t->Items()[0]->SetMas(0.1 + 0.2);
+    t->Items()[1]->SetMas(0.1 + 0.2);
+    Open();
+    Select(t);
+    auto* box = Control<TNumberBox>("spnBeta2");
+    ASSERT_EQ(box->text(), Q("2,13"));
+    box->selectAll();
+    QTest::keyClicks(box, Q("2,13"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(t->beta2(), 2.13);
+
+    auto* corrections = Control<QTableWidget>("grdAddNapr");
+    ASSERT_TRUE(testenv::EditCell(*corrections, corrections->model()->index(0, 1), Q("1,2346")));
+    EXPECT_EQ(t->N().Vniz, 1.2346);
+
+    auto* sizes = Control<QTableView>("grdPriborData");
+    ASSERT_EQ(sizes->model()->data(sizes->model()->index(0, 5)), Q("0,3"));
+    ASSERT_TRUE(testenv::EditCell(*sizes, sizes->model()->index(0, 5), Q("0,3")));
+    ASSERT_TRUE(testenv::EditCell(*sizes, sizes->model()->index(1, 5)));
+    EXPECT_EQ(t->Items()[0]->Mas(), 0.3);
+    EXPECT_EQ(t->Items()[1]->Mas(), 0.1 + 0.2) << "opened and closed unchanged";
 }
 
 TEST_F(PriborPanelTest, GroupChoosesTheResistancePanel) {
@@ -414,7 +451,7 @@ TEST_F(PriborPanelTest, CoefficientCellsReadWithLibrarySeparator) {
         const char* typed;
         double stored;
     } cases[] = {{"1,5", 1.5},    {"1.5", 1.5},    {"abc", 0}, {"", 0},
-                 {"-2,5E1", -25}, {"-2.5E1", -25}, {"1.5,", 0}};
+                 {"-2,5E1", -25}, {"-2.5E1", -25}, {"1.5,", 0}, {" 1,5 ", 1.5}};
     for (const auto& c : cases) {
         t->p().Vverx = 7;
         ASSERT_TRUE(testenv::EditCell(*grid, grid->model()->index(3, 2), Q(c.typed)));
@@ -532,10 +569,12 @@ TEST_F(PriborPanelTest, SizeGridEditsRowsInPlace) {
     EXPECT_TRUE(model->setData(model->index(0, 0), Q("Р-600")));
     EXPECT_TRUE(model->setData(model->index(0, 1), Q("1,25")));
     EXPECT_TRUE(model->setData(model->index(1, 1), Q("2.5")));
-    // A cell committed as it shows keeps the exact value behind its text.
+    EXPECT_TRUE(model->setData(model->index(1, 2), Q(" 600 ")));
+    // A cell opened and closed unchanged keeps the exact value behind its text.
     t->Items()[2]->SetMas(0.1 + 0.2);
     EXPECT_EQ(model->data(model->index(2, 5)), Q("0,3"));
-    EXPECT_TRUE(model->setData(model->index(2, 5), model->data(model->index(2, 5))));
+    auto* grid = Control<QTableView>("grdPriborData");
+    ASSERT_TRUE(testenv::EditCell(*grid, model->index(2, 5)));
     EXPECT_FALSE(model->setData(model->index(0, 6), Q("много")));
     EXPECT_TRUE(model->setData(model->index(1, 7), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(model->setData(model->index(2, 8), Qt::Unchecked, Qt::CheckStateRole));
@@ -545,6 +584,7 @@ TEST_F(PriborPanelTest, SizeGridEditsRowsInPlace) {
     EXPECT_EQ(rows[0]->Kwt(), 1.25);
     EXPECT_EQ(rows[0]->Litr(), 0);
     EXPECT_EQ(rows[1]->Kwt(), 2.5);
+    EXPECT_EQ(rows[1]->Visota(), 600);
     EXPECT_EQ(rows[2]->Mas(), 0.1 + 0.2);
     EXPECT_TRUE(rows[1]->Prohodnoi());
     EXPECT_FALSE(rows[2]->Enabled());
@@ -615,8 +655,8 @@ TEST(NumberBoxTest, ShowsAndKeepsItsValue) {
     };
     const Case cases[] = {
         {TNumberBox::Kind::Whole, 1000.7, 1000.7, "1000"},
-        {TNumberBox::Kind::Whole, -5, 0, "0"},
-        {TNumberBox::Kind::Whole, 1e12, 9999, "9999"},
+        {TNumberBox::Kind::Whole, -5, -5, "-5"}, // outside the bounds: kept, until the user edits it
+        {TNumberBox::Kind::Whole, 1e12, 1e12, "1000000000000"},
         {TNumberBox::Kind::Decimal, 1, 1, "1"},
         {TNumberBox::Kind::Decimal, 1.5, 1.5, "1,50"},
         {TNumberBox::Kind::Decimal, 1.0123456789, 1.0123456789, "1,01"},
@@ -649,6 +689,8 @@ TEST(NumberBoxTest, TypedTextWithinBoundsAndSteps) {
     EXPECT_EQ(decimal.validate(text, pos), QValidator::Acceptable);
     text = Q("1.5,");
     EXPECT_EQ(decimal.validate(text, pos), QValidator::Invalid);
+    text = Q(" 1,5 ");
+    EXPECT_EQ(decimal.validate(text, pos), QValidator::Acceptable);
 
     // Typed beyond the bound: the nearer bound when the edit ends.
     whole.selectAll();
