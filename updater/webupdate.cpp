@@ -49,6 +49,9 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
 }
 
+// Downloads and unpacked cabinets beside their target folder's files, hidden.
+const QString kTemporary = QStringLiteral(".webupdate.XXXXXX");
+
 const QString kUnconfirmed = QStringLiteral("сервер не сообщил длину файла, его полнота не подтверждена");
 
 // A short write is tried again, so that a full disk reports its own error.
@@ -270,7 +273,9 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
                     {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
     const QDir target(entry.targetdir);
     Status(QStringLiteral("Загрузка %1").arg(name));
-    QTemporaryFile part(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+    // The temporary name is short whatever the file's: a name at the file system's limit fails at
+    // its own move, with the system's reason, and not earlier with another.
+    QTemporaryFile part(target.filePath(kTemporary));
     if (!part.open()) return Fail(index, name, {WriteError(part), true});
     Received got;
     Problem problem;
@@ -291,7 +296,7 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     if (!part.flush()) return Fail(index, name, {WriteError(part), true});
     if (!entry.IsCab()) return Place(index, name, part.fileName(), target.filePath(entry.localversion));
 
-    QTemporaryDir unpacked(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+    QTemporaryDir unpacked(target.filePath(kTemporary));
     QStringList members;
     const QString error = unpacked.isValid() ? ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members)
                                              : unpacked.errorString();

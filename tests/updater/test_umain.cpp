@@ -619,14 +619,28 @@ struct FailureCase {
     const char* name;
     const char* localversion;
     QByteArray extra;                    // further keys of that entry
-    TestResponse response;               // what "/files/Pribor.libx" answers
+    TestResponse response;               // what "/files/" + served answers
     std::optional<TestResponse> control; // the control file, when not the one above
     const char* file;                    // the file the red line names
     const char* reason;                  // the red line holds this after the file's name
     qint64 progress;                     // the progress at the end
+    const char* served = "Pribor.libx";
 };
 
+// A name longer than the file system takes, and the system's own words for that.
+const QByteArray kLongName = QByteArray(300, 'a') + ".lib";
+const std::string kNameTooLong = std::make_error_code(std::errc::filename_too_long).message();
+
 const FailureCase kFailureCases[] = {
+    {"name too long",
+     kLongName.constData(),
+     {},
+     {200, "new", {}, false},
+     {},
+     kLongName.constData(),
+     kNameTooLong.c_str(),
+     3,
+     kLongName.constData()},
     {"not found", "Pribor.libx", {}, {404, "gone", {}, false}, {}, "Pribor.libx", "Ошибка HTTP 404", 0},
     {"wrong size",
      "Pribor.libx",
@@ -686,13 +700,13 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
     WriteFile(F + "Pribor.lib", "old lib");
     WriteFile(F + "Pribor.libx", "old libx");
     server.Serve("/files/Trub.lib", "new trub");
-    server.Serve("/files/Pribor.libx", c.response);
+    server.Serve("/files/" + QByteArray(c.served), c.response);
     server.Serve(
         "/pribor_lib.INF",
         c.control.value_or(TestResponse{
             200,
             "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
-                "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/Pribor.libx").toUtf8() +
+                "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/").toUtf8() + c.served +
                 "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
             {},
             false}));
