@@ -217,9 +217,7 @@ void TForm1::CreateControls() {
     wbpdt1->OnFileFailed = [this](int index, const QString& name, const QString& reason) {
         wbpdt1FileFailed(index, name, reason);
     };
-    wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) {
-        wbpdt1BeforeCabFileMove(index, name);
-    };
+    wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) { wbpdt1BeforeCabFileMove(index, name); };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
@@ -365,7 +363,8 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
     // Two runs into one folder would keep each other's new files as previous copies.
     const TFolderLock lock(folder);
     if (!lock.Held()) {
-        Log(R + QStringLiteral("Обновление не начато: ") + lock.Error().toHtmlEscaped() + QStringLiteral("</FONT>"));
+        Log(R + QStringLiteral("Обновление не начато: ") + lock.Error().toHtmlEscaped() +
+            QStringLiteral("</FONT>"));
         return;
     }
     btn1->hide();
@@ -485,7 +484,8 @@ void TForm1::KeepCopy(int FileIdx, const QString& file, const QString& to, const
 // The name under which the file N arrives: that of the current file, names that differ only in case
 // being one file, or for a catalog new to the folder the name the registry is given for it.
 QString TForm1::Spelling(const QString& N) const {
-    if (const QString held = Held(FromAnsi(fPathUserDoc) + N); !held.isEmpty()) return QFileInfo(held).fileName();
+    if (const QString held = Held(FromAnsi(fPathUserDoc) + N); !held.isEmpty())
+        return QFileInfo(held).fileName();
     for (const QString& name : kCatalogNames)
         if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
     return N;
@@ -495,9 +495,8 @@ bool TForm1::OfThisRun(const QString& file) const {
     const auto id = Identity(file);
     return id && (std::any_of(fInstalls.cbegin(), fInstalls.cend(),
                               [&](const QString& installed) { return Identity(installed) == id; }) ||
-                  std::any_of(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
-                      return kept.id == id || Identity(kept.copy) == id;
-                  }));
+                  std::any_of(fKept.cbegin(), fKept.cend(),
+                              [&](const TKept& kept) { return kept.id == id || Identity(kept.copy) == id; }));
 }
 
 // The failure reaches the log. The entry's previous copies go again; where a file of its cabinet
@@ -510,7 +509,8 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
         if (kept.entry != FileIdx) continue;
         if (const auto id = Identity(kept.file); id && id == kept.id) {
             QFile::remove(kept.copy);
-        } else if (!platform::MoveFileTo(Native(kept.copy), Native(kept.file), platform::IfTargetExists::Replace)) {
+        } else if (!platform::MoveFileTo(Native(kept.copy), Native(kept.file),
+                                         platform::IfTargetExists::Replace)) {
             Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + kept.file.toHtmlEscaped() +
                 QStringLiteral("</B></FONT>"));
         }

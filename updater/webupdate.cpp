@@ -181,7 +181,8 @@ bool TWebUpdate::Run() {
     for (std::size_t i = 0; i < fFiles.size() && !fCancelled; ++i) {
         const int index = static_cast<int>(i) + 1;
         const TWebUpdateFile& entry = fFiles[i];
-        if (!entry.IsCab() && !Claim(index, entry.localversion, entry.targetdir, {entry.localversion})) continue;
+        if (!entry.IsCab() && !Claim(index, entry.localversion, entry.targetdir, {entry.localversion}))
+            continue;
         QString url = entry.url;
         if (OnBeforeFileDownload) OnBeforeFileDownload(index, entry.descr, url);
         Download(index, entry, url);

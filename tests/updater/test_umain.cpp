@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,10 +31,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -352,8 +353,8 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     };
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(Child<updater::THtmlListBox>("lst2").currentRow(), expected.size() - 1);
-    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib",
-                                          "pribor.lib_old"}));
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old",
+                                          "pribor.lib", "pribor.lib_old"}));
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
     EXPECT_EQ(ReadFile(F + "pribor.lib_old"), "old pribor.lib");
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
@@ -364,7 +365,8 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), F + "Trub.lib");
     const QString today = QDate::currentDate().toString(u"dd.MM.yyyy");
-    EXPECT_TRUE(Form().Description().startsWith(F + "pribor.lib дата: " + today)) << Form().Description().toStdString();
+    EXPECT_TRUE(Form().Description().startsWith(F + "pribor.lib дата: " + today))
+        << Form().Description().toStdString();
     EXPECT_TRUE(Form().Description().contains("\n\r" + F + "Trub.lib дата: " + today))
         << Form().Description().toStdString();
     EXPECT_EQ(Form().Description().count("\n\r"), 1);
@@ -389,9 +391,9 @@ struct CopiesCase {
     QStringList entries;
     // Each file left and what it holds: "new", or the name of the file whose earlier content it holds.
     std::vector<std::pair<QString, QString>> after;
-    QStringList cab{};            // when set, the one entry is a cabinet of these files
-    bool complete = true;         // else one red line and the registry untouched
-    const char* alias = nullptr;  // when set, a second name of the first file before the run
+    QStringList cab{};           // when set, the one entry is a cabinet of these files
+    bool complete = true;        // else one red line and the registry untouched
+    const char* alias = nullptr; // when set, a second name of the first file before the run
 };
 
 const CopiesCase kCopiesCases[] = {
@@ -402,13 +404,19 @@ const CopiesCase kCopiesCases[] = {
     {"old binary after the XML catalog",
      {"pribor.lib", "Pribor.libx"},
      {"Pribor.libx", "Pribor.lib"},
-     {{"Pribor.libx", "new"}, {"Pribor.libx_old", "Pribor.libx"}, {"pribor.lib", "new"},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"pribor.lib", "new"},
       {"pribor.lib_old", "pribor.lib"}}},
     {"both device layouts and the pipe catalog",
      {"Pribor.lib", "Pribor.libx", "Trub.lib"},
      {"Pribor.lib", "Pribor.libx", "Trub.lib"},
-     {{"Pribor.lib", "new"}, {"Pribor.libx", "new"}, {"Pribor.libx_old", "Pribor.libx"}, {"Trub.lib", "new"},
-      {"Trub.lib_old", "Trub.lib"}, {"pribor.lib_old", "Pribor.lib"}}},
+     {{"Pribor.lib", "new"},
+      {"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
+      {"Trub.lib_old", "Trub.lib"},
+      {"pribor.lib_old", "Pribor.lib"}}},
     {"pipe catalog only",
      {"pribor.lib", "Trub.lib"},
      {"Trub.lib"},
@@ -416,7 +424,9 @@ const CopiesCase kCopiesCases[] = {
     {"entries in lower case",
      {"Pribor.libx", "Trub.lib", "Trub.lib_old"},
      {"pribor.libx", "trub.lib"},
-     {{"Pribor.libx", "new"}, {"Pribor.libx_old", "Pribor.libx"}, {"Trub.lib", "new"},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
       {"Trub.lib_old", "Trub.lib"}}},
     {"folder in lower case", {"trub.lib"}, {"Trub.lib"}, {{"trub.lib", "new"}, {"trub.lib_old", "trub.lib"}}},
     {"new catalog in lower case", {}, {"trub.lib"}, {{"Trub.lib", "new"}}},
@@ -429,15 +439,23 @@ const CopiesCase kCopiesCases[] = {
     {"cabinet",
      {"pribor.lib", "Pribor.libx", "Trub.lib"},
      {"Base.cab"},
-     {{"Pribor.libx", "new"}, {"Pribor.libx_old", "Pribor.libx"}, {"Trub.lib", "new"},
-      {"Trub.lib_old", "Trub.lib"}, {"pribor.lib", "pribor.lib"}, {"pribor.lib_old", "pribor.lib"}},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
+      {"Trub.lib_old", "Trub.lib"},
+      {"pribor.lib", "pribor.lib"},
+      {"pribor.lib_old", "pribor.lib"}},
      {"Pribor.libx", "Trub.lib"}},
     {"cabinet file in upper case",
      {"Trub.lib"},
      {"Base.cab"},
      {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}},
      {"TRUB.LIB"}},
-    {"cabinet with one name twice", {"Trub.lib"}, {"Base.cab"}, {{"Trub.lib", "Trub.lib"}}, {"Trub.lib", "Trub.lib"},
+    {"cabinet with one name twice",
+     {"Trub.lib"},
+     {"Base.cab"},
+     {{"Trub.lib", "Trub.lib"}},
+     {"Trub.lib", "Trub.lib"},
      false},
     // A hard link stands in for a file system that folds case, where both names reach one file.
     {"one file under two names, the old binary arriving",
@@ -450,7 +468,9 @@ const CopiesCase kCopiesCases[] = {
     {"one file under two names, the XML catalog arriving",
      {"pribor.lib"},
      {"Pribor.libx"},
-     {{"Pribor.lib", "pribor.lib"}, {"Pribor.libx", "new"}, {"pribor.lib", "pribor.lib"},
+     {{"Pribor.lib", "pribor.lib"},
+      {"Pribor.libx", "new"},
+      {"pribor.lib", "pribor.lib"},
       {"pribor.lib_old", "pribor.lib"}},
      {},
      true,
@@ -490,7 +510,8 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
         const QStringList held = TargetFiles().filter(QRegularExpression(
             "^" + QRegularExpression::escape(catalog) + "$", QRegularExpression::CaseInsensitiveOption));
         const QString recorded = held.isEmpty() || held.contains(catalog) ? catalog : held.first();
-        EXPECT_EQ(Value(RegistryHive::CurrentUser, value), c.complete ? std::optional(F + recorded) : std::nullopt);
+        EXPECT_EQ(Value(RegistryHive::CurrentUser, value),
+                  c.complete ? std::optional(F + recorded) : std::nullopt);
     }
 }
 
@@ -578,6 +599,7 @@ TEST_F(FormTest, ARunFindingTheFolderHeldChangesNothing) {
     const int held = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     Run(target);
+    Shot("folder-held");
     ::close(held);
     EXPECT_EQ(Log(), QStringList{R + "Обновление не начато: папка " + target + " уже обновляется</FONT>"});
     EXPECT_TRUE(server.requests.empty());
@@ -701,15 +723,14 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
     WriteFile(F + "Pribor.libx", "old libx");
     server.Serve("/files/Trub.lib", "new trub");
     server.Serve("/files/" + QByteArray(c.served), c.response);
-    server.Serve(
-        "/pribor_lib.INF",
-        c.control.value_or(TestResponse{
-            200,
-            "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
-                "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/").toUtf8() + c.served +
-                "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
-            {},
-            false}));
+    server.Serve("/pribor_lib.INF",
+                 c.control.value_or(TestResponse{
+                     200,
+                     "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
+                         "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/").toUtf8() +
+                         c.served + "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
+                     {},
+                     false}));
     Run(target);
     const QStringList failures = Log().filter(R + "Файл <B>");
     ASSERT_EQ(failures.size(), 1) << Log().join('\n').toStdString();
