@@ -1,5 +1,6 @@
 #include "updater/umain.h"
 
+#include "updater/folderlock.h"
 #include "updater/folderpicker.h"
 #include "updater/htmllistbox.h"
 #include "updater/progressitem.h"
@@ -613,6 +614,16 @@ TEST_F(FormTest, ARunFindingTheFolderHeldChangesNothing) {
     EXPECT_EQ(Log().filter("не начато").size(), 1) << Log().join('\n').toStdString();
     EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Trub.lib", "Trub.lib_old"}));
+}
+
+// A folder that cannot be held says why, in the system's words.
+TEST_F(FormTest, AFolderThatCannotBeHeldSaysWhy) {
+    WriteFile(F + "Trub.lib", "t");
+    const updater::TFolderLock lock(F + "Trub.lib");
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Error(),
+              "папку " + F + "Trub.lib не удалось занять: " +
+                  QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message()));
 }
 
 TEST_F(FormTest, SystemErrorsAreLoggedAndHttpStatusesOnlyShown) {
