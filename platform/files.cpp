@@ -83,8 +83,7 @@ std::error_code HardLink(const fs::path& file, const fs::path& second) {
     return ec;
 }
 
-std::error_code KeepSecondName(const fs::path& file, const fs::path& second,
-                               std::error_code (*linkStep)(const fs::path&, const fs::path&)) {
+std::error_code KeepSecondName(const fs::path& file, const fs::path& second, LinkStep linkStep) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(second, ec))) return std::make_error_code(std::errc::file_exists);
     if (!linkStep(file, second)) return {};

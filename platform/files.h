@@ -41,13 +41,15 @@ std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
 // Makes the second name a hard link to the file; the error is empty on success.
 std::error_code HardLink(const std::filesystem::path& file, const std::filesystem::path& second);
 
+// A way of giving a file a second name; HardLink is the one in use.
+using LinkStep = std::error_code (*)(const std::filesystem::path& file, const std::filesystem::path& second);
+
 // Gives a file a second name without taking the first away (a backup that leaves the file in
 // place): a hard link, or where the link step fails, a copy flushed to the disk. Fails, changing
 // nothing, when the second name is taken. The link step is a parameter so that the copy can be
 // forced.
 std::error_code KeepSecondName(const std::filesystem::path& file, const std::filesystem::path& second,
-                               std::error_code (*linkStep)(const std::filesystem::path&,
-                                                           const std::filesystem::path&) = HardLink);
+                               LinkStep linkStep = HardLink);
 
 // The system's own calls under WriteFileSafely, one file per system.
 // Creates a file that does not exist yet, writes the bytes and flushes them to the disk.

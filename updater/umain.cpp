@@ -1,6 +1,7 @@
 #include "updater/umain.h"
 
 #include "updater/filenames.h"
+#include "updater/folderlock.h"
 #include "updater/folderpicker.h"
 #include "updater/htmllistbox.h"
 #include "updater/progressitem.h"
@@ -9,6 +10,7 @@
 #include "platform/ansipath.h"
 #include "platform/dialogs.h"
 #include "platform/filemove.h"
+#include "platform/files.h"
 #include "platform/numformat.h"
 #include "platform/registry.h"
 
@@ -30,6 +32,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,12 +62,22 @@ std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// A second name for the file, or where the file system has none, a copy; fails when the name is
-// taken.
-bool KeepCopyOf(const QString& file, const QString& copy) {
-    std::error_code error;
-    std::filesystem::create_hard_link(Native(file), Native(copy), error);
-    return !error || QFile::copy(file, copy);
+// The names the registry is given for the catalogs of the target folder.
+const QStringList kCatalogNames = {QStringLiteral("Pribor.lib"), QStringLiteral("Pribor.libx"),
+                                   QStringLiteral("Trub.lib")};
+
+// The file that the folder holds under the name, names that differ only in case being one file as on
+// Windows; empty when none.
+QString Held(const QString& file) {
+    const QString held = QFile::decodeName(platform::ExistingSpelling(Native(file)).c_str());
+    return QFileInfo(held).isFile() ? held : QString();
+}
+
+// A file as the file system knows it, whatever name reaches it: its device and inode.
+std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return std::nullopt;
+    return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
 }
 
 std::unique_ptr<platform::RegistryKey> OpenSettings() {
@@ -203,9 +217,7 @@ void TForm1::CreateControls() {
     wbpdt1->OnFileFailed = [this](int index, const QString& name, const QString& reason) {
         wbpdt1FileFailed(index, name, reason);
     };
-    wbpdt1->OnBeforeCabFileMove = [this](int index, const QString& name) {
-        wbpdt1BeforeCabFileMove(index, name);
-    };
+    wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) { wbpdt1BeforeCabFileMove(index, name); };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
@@ -348,6 +360,13 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
         FullDropDownItem1Click();
         return;
     }
+    // Two runs into one folder would keep each other's new files as previous copies.
+    const TFolderLock lock(folder);
+    if (!lock.Held()) {
+        Log(R + QStringLiteral("Обновление не начато: ") + lock.Error().toHtmlEscaped() +
+            QStringLiteral("</FONT>"));
+        return;
+    }
     btn1->hide();
     prgrstmPriborLib->SetShowValue(true);
     wbpdt1->SetUserID(QString());
@@ -370,7 +389,7 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
         fPathUserDoc += separator;
 
     fKept.clear();
-    fRetire.clear();
+    fInstalls.clear();
     lrgbtndtmPriborButton->setEnabled(false);
     wbpdt1->DoUpdate();
     lrgbtndtmPriborButton->setEnabled(true);
@@ -384,62 +403,61 @@ void TForm1::wbpdt1GetFileList(QStringList&) {
 
 // Every text from the server or the file system is escaped where it joins the log's markup.
 void TForm1::wbpdt1BeforeFileDownload(int FileIdx, const QString& FileDescription, QString&) {
-    const TWebUpdateFile& entry = wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1));
+    TWebUpdateFile& entry = wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1));
     const QString F = FromAnsi(fPathUserDoc);
-    const QString& N = entry.localversion;
-    fKept.clear();
     prgrstmPriborLib->SetMaximum(0);
     prgrstmPriborLib->SetPosition(0);
     Log(QString());
     Log(QStringLiteral("----------") + FileDescription.toHtmlEscaped() + QStringLiteral("----------"));
     // A cabinet takes no place in the folder; its files keep their copies as they are unpacked.
-    if (!entry.IsCab()) KeepPrevious(N);
+    if (!entry.IsCab()) entry.localversion = KeepPrevious(FileIdx, entry.localversion);
+    const QString& N = entry.localversion;
     fPanel0->setText(N);
     fPanel1->setText(F);
     Log(QStringLiteral("Загружен новый <B>") + R + N.toHtmlEscaped() +
         QStringLiteral("</FONT></B> в папку <B>") + F.toHtmlEscaped() + QStringLiteral("</B>"));
 }
 
-void TForm1::wbpdt1BeforeCabFileMove(int, const QString& FileName) {
-    KeepPrevious(FileName);
+void TForm1::wbpdt1BeforeCabFileMove(int FileIdx, QString& FileName) {
+    FileName = KeepPrevious(FileIdx, FileName);
 }
 
-void TForm1::KeepPrevious(const QString& N) {
+QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
     const QString F = FromAnsi(fPathUserDoc);
+    const QString name = Spelling(N);
     const QString f = F.toHtmlEscaped();
-    const QString n = N.toHtmlEscaped();
-    const QString into = F + N;
-    DeleteOld(F + N + QStringLiteral("_old"),
+    const QString n = name.toHtmlEscaped();
+    DeleteOld(F + name + QStringLiteral("_old"),
               QStringLiteral("Удалён файл <B>") + f + n + QStringLiteral("_old</B>"),
-              QStringLiteral("Ошибка удаления старого файла ") + F + N + QStringLiteral("_old"),
+              QStringLiteral("Ошибка удаления старого файла ") + F + name + QStringLiteral("_old"),
               QStringLiteral("Ошибка удаления старого файла <B>") + f + n + QStringLiteral("_old</B>"));
     if (N.toLower().contains(u"pribor")) {
         DeleteOld(F + QStringLiteral("pribor.lib_old"),
                   QStringLiteral("Удалён файл ") + f + QStringLiteral(" <B>pribor.lib_old</B>"),
                   QStringLiteral("Ошибка удаления старого файла pribor.lib_old"),
                   QStringLiteral("Ошибка удаления старого файла <B> pribor.lib_old</B>"));
-        KeepCopy(F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"), into,
+        KeepCopy(FileIdx, F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
                  QStringLiteral("Имеющийся файл <B>") + f + QStringLiteral("pribor.lib переименован в ") + f +
                      QStringLiteral("pribor.lib_old</B>"),
                  QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
                  QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>"));
         Log(QString());
     }
-    KeepCopy(F + N, F + N + QStringLiteral("_old"), into,
+    KeepCopy(FileIdx, F + name, F + name + QStringLiteral("_old"),
              QStringLiteral("Имеющийся файл <B>") + f + n + QStringLiteral(" переименован в ") + f + n +
                  QStringLiteral("_old</B>"),
-             QStringLiteral("Невозможно переименовать имеющийся файл ") + F + N,
+             QStringLiteral("Невозможно переименовать имеющийся файл ") + F + name,
              QStringLiteral("Невозможно переименовать имеющийся файл <B>") + f + n + QStringLiteral("</B>"));
-    // The arriving file takes this place itself.
-    fRetire.removeAll(into);
+    fInstalls << F + name;
+    return name;
 }
 
-// Names are matched without regard to case, as the catalog folder's file system on Windows does.
+// A file of this run, one it installs or a previous copy it made, is neither deleted nor kept again:
+// the copies stay those of the files as they were before the run.
 void TForm1::DeleteOld(const QString& file, const QString& done, const QString& report,
                        const QString& failed) {
-    const QFileInfo info(file);
-    const QString existing = FindFileNoCase(info.path(), info.fileName());
-    if (existing.isEmpty()) return;
+    const QString existing = Held(file);
+    if (existing.isEmpty() || OfThisRun(existing)) return;
     if (QFile::remove(existing)) {
         Log(done);
     } else {
@@ -448,13 +466,14 @@ void TForm1::DeleteOld(const QString& file, const QString& done, const QString& 
     }
 }
 
-void TForm1::KeepCopy(const QString& file, const QString& to, const QString& into, const QString& done,
+void TForm1::KeepCopy(int FileIdx, const QString& file, const QString& to, const QString& done,
                       const QString& report, const QString& failed) {
-    const QString existing = Current(file);
-    if (existing.isEmpty()) return;
-    if (KeepCopyOf(existing, to)) {
-        fKept.emplace_back(existing, to);
-        if (existing != into) fRetire << existing;
+    const QString existing = Held(file);
+    if (existing.isEmpty() || OfThisRun(existing)) return;
+    // A copy's name taken under another spelling counts as taken.
+    const QString copy = QFile::decodeName(platform::ExistingSpelling(Native(to)).c_str());
+    if (!platform::KeepSecondName(Native(existing), Native(copy), fLinkStep)) {
+        fKept.push_back({FileIdx, existing, copy, Identity(existing)});
         Log(done);
     } else {
         Report(report);
@@ -462,33 +481,41 @@ void TForm1::KeepCopy(const QString& file, const QString& to, const QString& int
     }
 }
 
-// A file already kept under an "_old" name counts as gone, as the rename the copy stands for would
-// have left it.
-QString TForm1::Current(const QString& file) const {
-    const QFileInfo info(file);
-    const QString existing = FindFileNoCase(info.path(), info.fileName());
-    const bool kept =
-        fRetire.contains(existing) ||
-        std::any_of(fKept.cbegin(), fKept.cend(), [&](const auto& copy) { return copy.first == existing; });
-    return kept ? QString() : existing;
+// The name under which the file N arrives: that of the current file, names that differ only in case
+// being one file, or for a catalog new to the folder the name the registry is given for it.
+QString TForm1::Spelling(const QString& N) const {
+    if (const QString held = Held(FromAnsi(fPathUserDoc) + N); !held.isEmpty())
+        return QFileInfo(held).fileName();
+    for (const QString& name : kCatalogNames)
+        if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
+    return N;
 }
 
-// The failure reaches the log; an entry's previous copies are dropped again, or put back where a
-// file of its cabinet had already replaced its file.
-void TForm1::wbpdt1FileFailed(int, const QString& FileName, const QString& Reason) {
+bool TForm1::OfThisRun(const QString& file) const {
+    const auto id = Identity(file);
+    return id && (std::any_of(fInstalls.cbegin(), fInstalls.cend(),
+                              [&](const QString& installed) { return Identity(installed) == id; }) ||
+                  std::any_of(fKept.cbegin(), fKept.cend(),
+                              [&](const TKept& kept) { return kept.id == id || Identity(kept.copy) == id; }));
+}
+
+// The failure reaches the log. The entry's previous copies go again; where a file of its cabinet
+// had already replaced its file, the copy is put back in its place.
+void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason) {
     Log(R + QStringLiteral("Файл <B>") + FileName.toHtmlEscaped() + QStringLiteral("</B> не загружен: ") +
         Reason.toHtmlEscaped() + QStringLiteral("</FONT>"));
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
-        const auto& [original, copy] = *it;
-        fRetire.removeAll(original);
-        // Over the same file the move does nothing, and the copy's name then goes by itself.
-        if (!platform::MoveFileTo(Native(copy), Native(original), platform::IfTargetExists::Replace)) {
-            QFile::remove(copy);
-            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + original.toHtmlEscaped() +
+        const TKept& kept = *it;
+        if (kept.entry != FileIdx) continue;
+        if (const auto id = Identity(kept.file); id && id == kept.id) {
+            QFile::remove(kept.copy);
+        } else if (!platform::MoveFileTo(Native(kept.copy), Native(kept.file),
+                                         platform::IfTargetExists::Replace)) {
+            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + kept.file.toHtmlEscaped() +
                 QStringLiteral("</B></FONT>"));
         }
     }
-    fKept.clear();
+    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx; });
 }
 
 void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
@@ -507,13 +534,11 @@ void TForm1::wbpdt1Success() {
     btn1->show();
     const std::string& F = fPathUserDoc;
     try {
-        UpDateBase->SetPathPriborLib(F + "Pribor.lib");
-        UpDateBase->SetPathPriborLibX(F + "Pribor.libx");
-        UpDateBase->SetPathTrubLib(F + "Trub.lib");
-        // With the new locations recorded, the renames that the kept copies stand for are complete.
-        for (const QString& file : std::as_const(fRetire))
-            QFile::remove(file);
-        fRetire.clear();
+        // Under the names the folder holds them by, so that each names a file here too.
+        const auto path = [&](const QString& name) { return F + ToAnsi(Spelling(name)); };
+        UpDateBase->SetPathPriborLib(path(kCatalogNames[0]));
+        UpDateBase->SetPathPriborLibX(path(kCatalogNames[1]));
+        UpDateBase->SetPathTrubLib(path(kCatalogNames[2]));
         lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>приборов</B> - ") + R +
                           FromAnsi(UpDateBase->PathPriborLibX()).toHtmlEscaped() + QStringLiteral("</FONT>"),
                       false);

@@ -5,9 +5,12 @@
 
 #include "updater/updatebase.h"
 
+#include "platform/files.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +46,9 @@ public:
     const QString& Description() const { return fDescription; }
     // The target folder of the latest run, with a trailing separator.
     const std::string& PathUserDoc() const { return fPathUserDoc; }
+    // How a current file gets its "_old" name beside it: a hard link, where the file system makes
+    // none a flushed copy; a step that fails forces the copy.
+    void SetLinkStep(platform::LinkStep step) { fLinkStep = step; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,17 +68,19 @@ private:
     void wbpdt1Status(const QString& StatusStr, int StatusCode, int ErrCode);
     void wbpdt1Success();
     void wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason);
-    void wbpdt1BeforeCabFileMove(int FileIdx, const QString& FileName);
+    void wbpdt1BeforeCabFileMove(int FileIdx, QString& FileName);
     static QString GetFileDateText(const QString& path);
 
-    // Keeps the previous copies of the files that the file N arriving in the target folder replaces.
-    void KeepPrevious(const QString& N);
+    // Keeps the previous copies of the files that the file N arriving in the target folder replaces,
+    // for the entry at FileIdx; returns the name under which it arrives.
+    QString KeepPrevious(int FileIdx, const QString& N);
     // Deletes a file, or keeps a copy of the current one under its "_old" name, logging and
-    // reporting as the run's steps do; into is where the arriving file goes.
+    // reporting as the run's steps do.
     void DeleteOld(const QString& file, const QString& done, const QString& report, const QString& failed);
-    void KeepCopy(const QString& file, const QString& to, const QString& into, const QString& done,
+    void KeepCopy(int FileIdx, const QString& file, const QString& to, const QString& done,
                   const QString& report, const QString& failed);
-    QString Current(const QString& file) const;
+    QString Spelling(const QString& N) const;
+    bool OfThisRun(const QString& file) const;
     void Log(const QString& line);
     void Report(const QString& text);
     void SetDescription(const QStringList& lines);
@@ -85,13 +93,20 @@ private:
     std::string TrubLib;
     std::string fPathUserDoc;
     QString fDescription;
-    // The previous copies kept for the entry being fetched (file, copy): the files stay where they
-    // are until the new ones replace them in one step, so a kill at any moment loses none. They are
-    // dropped again when the entry fails.
-    std::vector<std::pair<QString, QString>> fKept;
-    // Files kept under "_old" names that no arriving file replaces (pribor.lib beside a new device
-    // catalog): removed, as the renames they stand for, once the run has recorded the new locations.
-    QStringList fRetire;
+    // A previous copy this run made: the entry it was made for, the file kept, its "_old" name and
+    // the file's identity then (device and inode), which tells whether the file was replaced since.
+    struct TKept {
+        int entry;
+        QString file;
+        QString copy;
+        std::optional<std::pair<quint64, quint64>> id;
+    };
+    // The files stay where they are until the new ones replace them in one step, so a kill at any
+    // moment loses none; an entry that fails drops its copies again.
+    std::vector<TKept> fKept;
+    // Where the files of this run go; none of them is kept as a previous copy.
+    QStringList fInstalls;
+    platform::LinkStep fLinkStep = platform::HardLink;
     bool fCloseAfterRun = false;
 
     QFrame* lrgbtndtmPribor;

@@ -49,6 +49,9 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
 }
 
+// Downloads and unpacked cabinets beside their target folder's files, hidden.
+const QString kTemporary = QStringLiteral(".webupdate.XXXXXX");
+
 const QString kUnconfirmed = QStringLiteral("сервер не сообщил длину файла, его полнота не подтверждена");
 
 // A short write is tried again, so that a full disk reports its own error.
@@ -126,6 +129,7 @@ void TWebUpdate::DoUpdate() {
     fCancelled = false;
     fFailed = false;
     fFiles.clear();
+    fInstalled.clear();
     fLogFile = LogFilePath();
     QDir().mkpath(QFileInfo(fLogFile).path());
     const bool fetched = Run();
@@ -176,9 +180,12 @@ bool TWebUpdate::Run() {
     if (fFiles.empty()) return false;
     for (std::size_t i = 0; i < fFiles.size() && !fCancelled; ++i) {
         const int index = static_cast<int>(i) + 1;
-        QString url = fFiles[i].url;
-        if (OnBeforeFileDownload) OnBeforeFileDownload(index, fFiles[i].descr, url);
-        Download(index, fFiles[i], url);
+        const TWebUpdateFile& entry = fFiles[i];
+        if (!entry.IsCab() && !Claim(index, entry.localversion, entry.targetdir, {entry.localversion}))
+            continue;
+        QString url = entry.url;
+        if (OnBeforeFileDownload) OnBeforeFileDownload(index, entry.descr, url);
+        Download(index, entry, url);
     }
     return true;
 }
@@ -267,7 +274,9 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
                     {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
     const QDir target(entry.targetdir);
     Status(QStringLiteral("Загрузка %1").arg(name));
-    QTemporaryFile part(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+    // The temporary name is short whatever the file's: a name at the file system's limit fails at
+    // its own move, with the system's reason, and not earlier with another.
+    QTemporaryFile part(target.filePath(kTemporary));
     if (!part.open()) return Fail(index, name, {WriteError(part), true});
     Received got;
     Problem problem;
@@ -286,9 +295,9 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     if (entry.newchecksum && got.crc != *entry.newchecksum)
         return Fail(index, name, {QStringLiteral("контрольная сумма не совпадает")});
     if (!part.flush()) return Fail(index, name, {WriteError(part), true});
-    if (!entry.IsCab()) return Place(index, name, part.fileName(), target.filePath(name));
+    if (!entry.IsCab()) return Place(index, name, part.fileName(), target.filePath(entry.localversion));
 
-    QTemporaryDir unpacked(target.filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+    QTemporaryDir unpacked(target.filePath(kTemporary));
     QStringList members;
     const QString error = unpacked.isValid() ? ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members)
                                              : unpacked.errorString();
@@ -298,10 +307,26 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     for (const QString& member : members)
         if (QFileInfo(from.filePath(member)).size() == 0)
             return Fail(index, name, {QStringLiteral("файл %1 в архиве пуст").arg(member)});
+    if (!Claim(index, name, entry.targetdir, members)) return false;
     for (const QString& member : members) {
-        if (OnBeforeCabFileMove) OnBeforeCabFileMove(index, member);
-        if (!Place(index, name, from.filePath(member), target.filePath(member))) return false;
+        QString placed = member;
+        if (OnBeforeCabFileMove) OnBeforeCabFileMove(index, placed);
+        if (!Place(index, name, from.filePath(member), target.filePath(placed))) return false;
     }
+    return true;
+}
+
+// Takes the files' names in the folder for this run; refuses them all, taking none, when one of them
+// is taken already or repeats, since the second file would replace what the run has just installed.
+bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, const QStringList& files) {
+    QStringList claimed;
+    for (const QString& file : files) {
+        const QString key = QDir(folder).filePath(file).toCaseFolded();
+        if (fInstalled.contains(key) || claimed.contains(key))
+            return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
+        claimed << key;
+    }
+    fInstalled << claimed;
     return true;
 }
 

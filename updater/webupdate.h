@@ -14,6 +14,9 @@
 // whole length arrived: the length the server announced, or else the size or checksum the control
 // file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
 // chunks). An empty file is never moved into place.
+//
+// A run installs each name in a folder once, names that differ only in case being one file: a later
+// entry or cabinet file of a name the run already installs is refused before anything of it is done.
 #pragma once
 
 #include <QDateTime>
@@ -36,6 +39,8 @@ namespace updater {
 // One entry of the control file.
 struct TWebUpdateFile {
     QString url;
+    // The file's name in the target folder, where the download arrives; the OnBeforeFileDownload
+    // handler may give it another spelling of the same name, the one the folder holds it under.
     QString localversion;
     QString descr;
     QString targetdir; // the program's folder until the OnGetFileList handler sets it
@@ -101,8 +106,9 @@ public:
     // entry that failed moved nothing into place but the files of its cabinet moved before the
     // failure.
     std::function<void(int FileIdx, const QString& FileName, const QString& Reason)> OnFileFailed;
-    // Before a file unpacked from the entry's cabinet is moved into the target folder.
-    std::function<void(int FileIdx, const QString& FileName)> OnBeforeCabFileMove;
+    // Before a file unpacked from the entry's cabinet is moved into the target folder; the handler
+    // may give FileName another spelling of the same name, the one the folder holds it under.
+    std::function<void(int FileIdx, QString& FileName)> OnBeforeCabFileMove;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };
@@ -126,6 +132,7 @@ private:
     bool IsNew(const TWebUpdateFile& entry) const;
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
     bool Place(int index, const QString& name, const QString& from, const QString& to);
+    bool Claim(int index, const QString& name, const QString& folder, const QStringList& files);
     // Reports the failure in a status text and through OnFileFailed; always false.
     bool Fail(int index, const QString& name, const Problem& problem);
     QUrl ControlURL() const;
@@ -143,6 +150,7 @@ private:
     QNetworkAccessManager fManager;
     QUrl fControl; // the control file of the current run
     std::vector<TWebUpdateFile> fFiles;
+    QStringList fInstalled; // the files this run installs, folded to one case
     QPointer<QNetworkReply> fReply;
     QString fLogFile;
     bool fRunning = false;

@@ -1,5 +1,6 @@
 #include "updater/umain.h"
 
+#include "updater/folderlock.h"
 #include "updater/folderpicker.h"
 #include "updater/htmllistbox.h"
 #include "updater/progressitem.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -30,7 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -347,19 +354,23 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     };
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(Child<updater::THtmlListBox>("lst2").currentRow(), expected.size() - 1);
-    EXPECT_EQ(TargetFiles(),
-              (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib_old"}));
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old",
+                                          "pribor.lib", "pribor.lib_old"}));
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
     EXPECT_EQ(ReadFile(F + "pribor.lib_old"), "old pribor.lib");
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
     EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
-    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLib"), F + "Pribor.lib");
+    EXPECT_EQ(ReadFile(F + "pribor.lib"), "old pribor.lib");
+    // The old binary catalog stays in use under the name the folder holds it by.
+    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLib"), F + "pribor.lib");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), F + "Trub.lib");
-    // The old binary catalog the run renamed is gone, so its lookup falls back to the default.
-    EXPECT_EQ(Form().Description(), Root() + "/Velta/Base/Pribor.lib дата: -\n\r" + F +
-                                        "Trub.lib дата: " + QDate::currentDate().toString(u"dd.MM.yyyy") +
-                                        Form().Description().mid(Form().Description().lastIndexOf(u' ')));
+    const QString today = QDate::currentDate().toString(u"dd.MM.yyyy");
+    EXPECT_TRUE(Form().Description().startsWith(F + "pribor.lib дата: " + today))
+        << Form().Description().toStdString();
+    EXPECT_TRUE(Form().Description().contains("\n\r" + F + "Trub.lib дата: " + today))
+        << Form().Description().toStdString();
+    EXPECT_EQ(Form().Description().count("\n\r"), 1);
     EXPECT_TRUE(CloseShown());
     EXPECT_FALSE(Child<updater::TProgressItem>("prgrstmPriborLib").ShowValue());
     EXPECT_EQ(Child<updater::TProgressItem>("prgrstmPriborLib").ValueText(), "Загружено 8 b");
@@ -371,31 +382,100 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     EXPECT_GT(Log().size(), expected.size());
 }
 
-// The previous copies of device catalogs, whose names the file system on Windows compares without
-// regard to case.
+// The previous copies of the catalogs. Names that differ only in case are one file, as on Windows:
+// a new file replaces the current one under that one's name, and a catalog new to the folder comes
+// under the name the registry is given; each name comes once in a run, and no previous copy made in
+// the run is replaced by a later step. After the run the registry names the files the folder holds.
 struct CopiesCase {
     const char* name;
-    QStringList before; // files holding "old"
+    QStringList before; // each holds "old " and its name
     QStringList entries;
-    QStringList after; // those of the entries and their files hold "new", the others "old"
-    QStringList cab{}; // when set, the one entry is a cabinet of these files
+    // Each file left and what it holds: "new", or the name of the file whose earlier content it holds.
+    std::vector<std::pair<QString, QString>> after;
+    QStringList cab{};           // when set, the one entry is a cabinet of these files
+    bool complete = true;        // else one red line and the registry untouched
+    const char* alias = nullptr; // when set, a second name of the first file before the run
 };
 
 const CopiesCase kCopiesCases[] = {
-    {"upper-case device catalog", {"pribor.lib"}, {"PRIBOR.LIBX"}, {"PRIBOR.LIBX", "pribor.lib_old"}},
+    {"upper-case device catalog",
+     {"pribor.lib"},
+     {"PRIBOR.LIBX"},
+     {{"Pribor.libx", "new"}, {"pribor.lib", "pribor.lib"}, {"pribor.lib_old", "pribor.lib"}}},
     {"old binary after the XML catalog",
      {"pribor.lib", "Pribor.libx"},
      {"Pribor.libx", "Pribor.lib"},
-     {"Pribor.lib", "Pribor.libx", "Pribor.libx_old"}},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"pribor.lib", "new"},
+      {"pribor.lib_old", "pribor.lib"}}},
+    {"both device layouts and the pipe catalog",
+     {"Pribor.lib", "Pribor.libx", "Trub.lib"},
+     {"Pribor.lib", "Pribor.libx", "Trub.lib"},
+     {{"Pribor.lib", "new"},
+      {"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
+      {"Trub.lib_old", "Trub.lib"},
+      {"pribor.lib_old", "Pribor.lib"}}},
     {"pipe catalog only",
      {"pribor.lib", "Trub.lib"},
      {"Trub.lib"},
-     {"Trub.lib", "Trub.lib_old", "pribor.lib"}},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}, {"pribor.lib", "pribor.lib"}}},
+    {"entries in lower case",
+     {"Pribor.libx", "Trub.lib", "Trub.lib_old"},
+     {"pribor.libx", "trub.lib"},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
+      {"Trub.lib_old", "Trub.lib"}}},
+    {"folder in lower case", {"trub.lib"}, {"Trub.lib"}, {{"trub.lib", "new"}, {"trub.lib_old", "trub.lib"}}},
+    {"new catalog in lower case", {}, {"trub.lib"}, {{"Trub.lib", "new"}}},
+    {"the same entry twice",
+     {"Trub.lib"},
+     {"Trub.lib", "TRUB.LIB"},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}},
+     {},
+     false},
     {"cabinet",
      {"pribor.lib", "Pribor.libx", "Trub.lib"},
      {"Base.cab"},
-     {"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib_old"},
+     {{"Pribor.libx", "new"},
+      {"Pribor.libx_old", "Pribor.libx"},
+      {"Trub.lib", "new"},
+      {"Trub.lib_old", "Trub.lib"},
+      {"pribor.lib", "pribor.lib"},
+      {"pribor.lib_old", "pribor.lib"}},
      {"Pribor.libx", "Trub.lib"}},
+    {"cabinet file in upper case",
+     {"Trub.lib"},
+     {"Base.cab"},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}},
+     {"TRUB.LIB"}},
+    {"cabinet with one name twice",
+     {"Trub.lib"},
+     {"Base.cab"},
+     {{"Trub.lib", "Trub.lib"}},
+     {"Trub.lib", "Trub.lib"},
+     false},
+    // A hard link stands in for a file system that folds case, where both names reach one file.
+    {"one file under two names, the old binary arriving",
+     {"pribor.lib"},
+     {"Pribor.lib"},
+     {{"Pribor.lib", "new"}, {"pribor.lib", "pribor.lib"}, {"pribor.lib_old", "pribor.lib"}},
+     {},
+     true,
+     "Pribor.lib"},
+    {"one file under two names, the XML catalog arriving",
+     {"pribor.lib"},
+     {"Pribor.libx"},
+     {{"Pribor.lib", "pribor.lib"},
+      {"Pribor.libx", "new"},
+      {"pribor.lib", "pribor.lib"},
+      {"pribor.lib_old", "pribor.lib"}},
+     {},
+     true,
+     "Pribor.lib"},
 };
 
 class FormCopies : public FormTest, public ::testing::WithParamInterface<CopiesCase> {};
@@ -403,7 +483,9 @@ class FormCopies : public FormTest, public ::testing::WithParamInterface<CopiesC
 TEST_P(FormCopies, KeepsThePreviousCopies) {
     const CopiesCase& c = GetParam();
     for (const QString& name : c.before)
-        WriteFile(F + name, "old");
+        WriteFile(F + name, "old " + name.toUtf8());
+    if (c.alias)
+        std::filesystem::create_hard_link((F + c.before.first()).toStdString(), (F + c.alias).toStdString());
     std::vector<std::pair<QByteArray, QByteArray>> cabinet;
     for (const QString& name : c.cab)
         cabinet.emplace_back(name.toUtf8(), "new");
@@ -412,12 +494,26 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
                      c.cab.isEmpty() ? QByteArray("new") : testenv::StoredCabinet(cabinet));
     Control(c.entries);
     Run(target);
-    EXPECT_EQ(TargetFiles(), c.after);
-    for (const QString& name : c.after)
-        EXPECT_EQ(ReadFile(F + name),
-                  QByteArray(c.entries.contains(name) || c.cab.contains(name) ? "new" : "old"))
+    QStringList names;
+    for (const auto& [name, held] : c.after) {
+        names << name;
+        EXPECT_EQ(ReadFile(F + name), held == u"new" ? QByteArray("new") : "old " + held.toUtf8())
             << name.toStdString();
-    EXPECT_TRUE(CloseShown());
+    }
+    names.sort();
+    EXPECT_EQ(TargetFiles(), names);
+    EXPECT_TRUE(dialogs->messages.empty());
+    EXPECT_EQ(CloseShown(), c.complete);
+    EXPECT_EQ(Log().filter(R + "Файл <B>").size(), c.complete ? 0 : 1) << Log().join('\n').toStdString();
+    for (const auto& [value, catalog] : {std::pair{u"PriborLib", "Pribor.lib"},
+                                         {u"PriborLibName", "Pribor.libx"},
+                                         {u"TrubLib", "Trub.lib"}}) {
+        const QStringList held = TargetFiles().filter(QRegularExpression(
+            "^" + QRegularExpression::escape(catalog) + "$", QRegularExpression::CaseInsensitiveOption));
+        const QString recorded = held.isEmpty() || held.contains(catalog) ? catalog : held.first();
+        EXPECT_EQ(Value(RegistryHive::CurrentUser, value),
+                  c.complete ? std::optional(F + recorded) : std::nullopt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormCopies, ::testing::ValuesIn(kCopiesCases), testenv::CaseName());
@@ -432,27 +528,102 @@ TEST_F(FormTest, APipeCatalogRunStillRecordsAllThreeLocations) {
                                "/Velta/Base/Pribor.libx</FONT>"));
 }
 
-TEST_F(FormTest, AFailedDownloadRestoresTheCurrentFilesAndWritesNothing) {
+// A failed download leaves each current file as it was: the very file, not a copy put in its
+// place, also where no hard link can be made and the previous copies are flushed copies; and the
+// log does not say that a file was restored.
+struct RestoreCase {
+    const char* name;
+    platform::LinkStep link;
+};
+
+std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path&) {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
+
+const RestoreCase kRestoreCases[] = {{"hard link", platform::HardLink}, {"copy", NoLink}};
+
+class FormFailedDownload : public FormTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(FormFailedDownload, LeavesTheCurrentFilesAndWritesNothing) {
     WriteFile(F + "Pribor.libx", "old libx");
     WriteFile(F + "pribor.lib", "old lib");
     WriteFile(F + "Trub.lib", "old trub");
+    const auto probe = [this](const char* name) { return (sandbox.Temp() / name).string(); };
+    for (const char* name : {"Pribor.libx", "pribor.lib"})
+        std::filesystem::create_hard_link((F + name).toStdString(), probe(name));
     SetValue(u"PriborLibName", F + "Pribor.libx");
     server.Serve("/files/Pribor.libx", TestResponse{404, "gone", {}, false});
     server.Serve("/files/Trub.lib", "new trub");
     Control({"Pribor.libx", "Trub.lib"});
     const QString description = Form().Description();
+    Form().SetLinkStep(GetParam().link);
     Run(target);
     Shot("after-failure");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib", "Trub.lib_old", "pribor.lib"}));
     EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
     EXPECT_EQ(ReadFile(F + "pribor.lib"), "old lib");
+    for (const char* name : {"Pribor.libx", "pribor.lib"})
+        EXPECT_TRUE(std::filesystem::equivalent((F + name).toStdString(), probe(name))) << name;
     EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old trub");
+    EXPECT_TRUE(Log().filter("восстановлен прежний").isEmpty()) << Log().join('\n').toStdString();
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLib"), std::nullopt);
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), std::nullopt);
     EXPECT_FALSE(CloseShown());
     EXPECT_EQ(Form().Description(), description);
     EXPECT_FALSE(Log().contains("Готово....."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestoreCases), testenv::CaseName());
+
+// Where a cabinet's file has replaced a catalog before a later file of it fails, the previous
+// copy goes back in its place, and the log says so.
+TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
+    WriteFile(F + "Pribor.libx", "old libx");
+    ASSERT_TRUE(QDir().mkpath(F + "Trub.lib")); // no file can take this name
+    server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
+    Control({"Base.cab"});
+    Run(target);
+    EXPECT_EQ(TargetFiles(), QStringList{"Pribor.libx"});
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
+    EXPECT_EQ(Log().filter("восстановлен прежний"),
+              QStringList{R + "Файл не загружен, восстановлен прежний <B>" + F + "Pribor.libx</B></FONT>"});
+    EXPECT_FALSE(CloseShown());
+}
+
+// One run at a time in a folder: a run that finds the folder held says so and changes nothing.
+TEST_F(FormTest, ARunFindingTheFolderHeldChangesNothing) {
+    WriteFile(F + "Trub.lib", "old trub");
+    server.Serve("/files/Trub.lib", "new trub");
+    Control({"Trub.lib"});
+    const int held = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    Run(target);
+    Shot("folder-held");
+    ::close(held);
+    EXPECT_EQ(Log(), QStringList{R + "Обновление не начато: папка " + target + " уже обновляется</FONT>"});
+    EXPECT_TRUE(server.requests.empty());
+    EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
+    EXPECT_EQ(ReadFile(F + "Trub.lib"), "old trub");
+    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), std::nullopt);
+
+    // The run that holds the folder lets it go when it ends, and leaves nothing in it.
+    Run(target);
+    Run(target);
+    EXPECT_EQ(Log().filter("не начато").size(), 1) << Log().join('\n').toStdString();
+    EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
+    EXPECT_EQ(TargetFiles(), (QStringList{"Trub.lib", "Trub.lib_old"}));
+}
+
+// A folder that cannot be held says why, in the system's words.
+TEST_F(FormTest, AFolderThatCannotBeHeldSaysWhy) {
+    WriteFile(F + "Trub.lib", "t");
+    const updater::TFolderLock lock(F + "Trub.lib");
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Error(),
+              "папку " + F + "Trub.lib не удалось занять: " +
+                  QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message()));
 }
 
 TEST_F(FormTest, SystemErrorsAreLoggedAndHttpStatusesOnlyShown) {
@@ -481,14 +652,28 @@ struct FailureCase {
     const char* name;
     const char* localversion;
     QByteArray extra;                    // further keys of that entry
-    TestResponse response;               // what "/files/Pribor.libx" answers
+    TestResponse response;               // what "/files/" + served answers
     std::optional<TestResponse> control; // the control file, when not the one above
     const char* file;                    // the file the red line names
     const char* reason;                  // the red line holds this after the file's name
     qint64 progress;                     // the progress at the end
+    const char* served = "Pribor.libx";
 };
 
+// A name longer than the file system takes, and the system's own words for that.
+const QByteArray kLongName = QByteArray(300, 'a') + ".lib";
+const std::string kNameTooLong = std::make_error_code(std::errc::filename_too_long).message();
+
 const FailureCase kFailureCases[] = {
+    {"name too long",
+     kLongName.constData(),
+     {},
+     {200, "new", {}, false},
+     {},
+     kLongName.constData(),
+     kNameTooLong.c_str(),
+     3,
+     kLongName.constData()},
     {"not found", "Pribor.libx", {}, {404, "gone", {}, false}, {}, "Pribor.libx", "Ошибка HTTP 404", 0},
     {"wrong size",
      "Pribor.libx",
@@ -548,16 +733,15 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
     WriteFile(F + "Pribor.lib", "old lib");
     WriteFile(F + "Pribor.libx", "old libx");
     server.Serve("/files/Trub.lib", "new trub");
-    server.Serve("/files/Pribor.libx", c.response);
-    server.Serve(
-        "/pribor_lib.INF",
-        c.control.value_or(TestResponse{
-            200,
-            "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
-                "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/Pribor.libx").toUtf8() +
-                "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
-            {},
-            false}));
+    server.Serve("/files/" + QByteArray(c.served), c.response);
+    server.Serve("/pribor_lib.INF",
+                 c.control.value_or(TestResponse{
+                     200,
+                     "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
+                         "\r\nlocalversion=Trub.lib\r\n[file2]\r\nurl=" + server.Url("/files/").toUtf8() +
+                         c.served + "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
+                     {},
+                     false}));
     Run(target);
     const QStringList failures = Log().filter(R + "Файл <B>");
     ASSERT_EQ(failures.size(), 1) << Log().join('\n').toStdString();
