@@ -534,11 +534,15 @@ void TForm1::wbpdt1Success() {
     btn1->show();
     const std::string& F = fPathUserDoc;
     try {
-        // Under the names the folder holds them by, so that each names a file here too.
-        const auto path = [&](const QString& name) { return F + ToAnsi(Spelling(name)); };
-        UpDateBase->SetPathPriborLib(path(kCatalogNames[0]));
-        UpDateBase->SetPathPriborLibX(path(kCatalogNames[1]));
-        UpDateBase->SetPathTrubLib(path(kCatalogNames[2]));
+        // Under the names the folder holds them by. A catalog the folder lacks keeps the location it
+        // had: a value naming a missing file would hide the user's catalog from the library.
+        const auto record = [&](const QString& name, void (TUpDateBase::*set)(const std::string&)) {
+            if (const QString held = Held(FromAnsi(F) + name); !held.isEmpty())
+                (UpDateBase.get()->*set)(F + ToAnsi(QFileInfo(held).fileName()));
+        };
+        record(kCatalogNames[0], &TUpDateBase::SetPathPriborLib);
+        record(kCatalogNames[1], &TUpDateBase::SetPathPriborLibX);
+        record(kCatalogNames[2], &TUpDateBase::SetPathTrubLib);
         lst2->AddLine(QStringLiteral("<B>Velta</B> настроен на работу с базой <B>приборов</B> - ") + R +
                           FromAnsi(UpDateBase->PathPriborLibX()).toHtmlEscaped() + QStringLiteral("</FONT>"),
                       false);

@@ -518,14 +518,19 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormCopies, ::testing::ValuesIn(kCopiesCases), testenv::CaseName());
 
-TEST_F(FormTest, APipeCatalogRunStillRecordsAllThreeLocations) {
+// A run records the catalogs the folder holds; one it lacks keeps the location it had, which
+// still names the user's file.
+TEST_F(FormTest, ACatalogTheFolderLacksKeepsItsLocation) {
+    const std::string elsewhere = (sandbox.Temp() / "Pribor.libx").string();
+    WriteFile(QString::fromStdString(elsewhere), "users libx");
+    SetValue(u"PriborLibName", QString::fromStdString(elsewhere));
     server.Serve("/files/Trub.lib", "new");
     Control({"Trub.lib"});
     Run(target);
-    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
-    // No Pribor.libx in the folder: the line shows what the lookup gives instead.
-    EXPECT_TRUE(Log().contains("<B>Velta</B> настроен на работу с базой <B>приборов</B> - " + R + Root() +
-                               "/Velta/Base/Pribor.libx</FONT>"));
+    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"TrubLib"), F + "Trub.lib");
+    EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), QString::fromStdString(elsewhere));
+    EXPECT_TRUE(Log().contains("<B>Velta</B> настроен на работу с базой <B>приборов</B> - " + R +
+                               QString::fromStdString(elsewhere) + "</FONT>"));
 }
 
 // A failed download leaves each current file as it was: the very file, not a copy put in its
