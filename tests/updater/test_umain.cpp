@@ -755,6 +755,7 @@ TEST_F(FormTest, ControlCharactersFromTheServerAreShownByTheirCodes) {
         panels << Panel(1);
     };
     Run(target);
+    Shot("control-characters");
     EXPECT_TRUE(Log().contains("----------a\\u001B[2Jb----------")) << Log().join('\n').toStdString();
     EXPECT_EQ(Log().filter("x\\u202Ebil.exe").size(), 1) << Log().join('\n').toStdString();
     EXPECT_EQ(panels.filter("x\\u202Ebil.exe").size(), 1) << panels.join('\n').toStdString();
