@@ -8,8 +8,10 @@
 namespace platform {
 
 // Empty when the platform Qt would use shows windows (it needs no display, or its display accepts
-// a connection); else why not, in a few words ("DISPLAY is not set"). Follows QT_QPA_PLATFORM,
-// else the session's Wayland display and X.
-std::string WhyNoDisplay();
+// a connection); else why not, in a few words ("DISPLAY is not set"). Follows the arguments the
+// program hands to Qt (-platform, -display), else QT_QPA_PLATFORM, else the session's Wayland
+// display and X. A display that takes the connection and does not answer within a few seconds
+// counts as unreachable.
+std::string WhyNoDisplay(int argc = 0, const char* const* argv = nullptr);
 
 } // namespace platform

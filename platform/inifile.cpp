@@ -37,10 +37,9 @@ public:
         bool inSection = false;
         for (const Line& line : fLines) {
             std::string_view text = TrimBlanks(View(line));
-            if (text.starts_with('[')) {
+            if (const auto name = SectionName(text)) {
                 if (inSection) break; // only the first section of that name counts
-                text.remove_prefix(1);
-                inSection = SameText1251(Decode(TrimBlanks(text.substr(0, text.find(']')))), section);
+                inSection = SameText1251(*name, section);
                 if (inSection) place.sectionEnd = line.next;
                 continue;
             }
@@ -56,6 +55,13 @@ public:
             }
         }
         return place;
+    }
+
+    bool HasSection(std::string_view section) const {
+        for (const Line& line : fLines)
+            if (const auto name = SectionName(TrimBlanks(View(line))); name && SameText1251(*name, section))
+                return true;
+        return false;
     }
 
     std::string Decode(std::string_view bytes) const {
@@ -94,6 +100,13 @@ private:
         }
     }
 
+    // The name of the section a line opens; nothing for another line.
+    std::optional<std::string> SectionName(std::string_view text) const {
+        if (!text.starts_with('[')) return std::nullopt;
+        text.remove_prefix(1);
+        return Decode(TrimBlanks(text.substr(0, text.find(']'))));
+    }
+
     std::string_view View(const Line& line) const {
         return std::string_view(fBytes).substr(line.begin, line.end - line.begin);
     }
@@ -109,22 +122,31 @@ private:
     std::vector<Line> fLines;
 };
 
-// The file's value of the key; nothing when the file, section or key is missing or unreadable.
-std::optional<std::string> Lookup(const std::filesystem::path& path, std::string_view section,
-                                  std::string_view key) {
-    std::string bytes;
+// The file's text; nothing when it cannot be read.
+std::optional<IniText> Read(const std::filesystem::path& path) {
     try {
-        bytes = ReadWholeFile(path);
+        return IniText(ReadWholeFile(path));
     } catch (const FileError&) {
         return std::nullopt;
     }
-    IniText text(std::move(bytes));
-    IniText::Place place = text.Find(section, key);
+}
+
+// The file's value of the key; nothing when the file, section or key is missing or unreadable.
+std::optional<std::string> Lookup(const std::filesystem::path& path, std::string_view section,
+                                  std::string_view key) {
+    const std::optional<IniText> text = Read(path);
+    if (!text) return std::nullopt;
+    IniText::Place place = text->Find(section, key);
     if (!place.key) return std::nullopt;
-    return text.Decode(place.value);
+    return text->Decode(place.value);
 }
 
 } // namespace
+
+bool IniFile::SectionExists(std::string_view section) const {
+    const std::optional<IniText> text = Read(fPath);
+    return text && text->HasSection(section);
+}
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
     return Lookup(fPath, section, key).has_value();

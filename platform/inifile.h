@@ -21,6 +21,8 @@ public:
 
     const std::filesystem::path& Path() const { return fPath; }
 
+    // True when the file has the section, empty or not.
+    bool SectionExists(std::string_view section) const;
     // True when the file has the section and the section has the key (its value may be empty).
     bool ValueExists(std::string_view section, std::string_view key) const;
 

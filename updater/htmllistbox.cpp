@@ -1,5 +1,7 @@
 #include "updater/htmllistbox.h"
 
+#include "updater/visibletext.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -81,7 +83,7 @@ THtmlListBox::THtmlListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void THtmlListBox::AddLine(const QString& html, bool select) {
-    addItem(html);
+    addItem(VisibleText(html));
     if (!select) return;
     setCurrentRow(count() - 1);
     // The new line has no place yet until the delayed layout runs, and scrolling needs one.

@@ -1,5 +1,6 @@
 // The log list of the updater's window: one line per item, each written in a small HTML subset
-// (<B>, <FONT color="#FF0000">) and drawn as rich text. The items keep the lines as written.
+// (<B>, <FONT color="#FF0000">) and drawn as rich text. The items keep the lines as written, but
+// for characters that would change what is drawn, which they hold as their codes.
 #pragma once
 
 #include <QListWidget>

@@ -12,7 +12,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (const std::string why = platform::WhyNoDisplay(); !why.empty()) {
+    if (const std::string why = platform::WhyNoDisplay(argc, argv); !why.empty()) {
         std::cerr << "ravindo_update_base: the window needs a display (" << why << ")\n";
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "updater/folderpicker.h"
 #include "updater/htmllistbox.h"
 #include "updater/progressitem.h"
+#include "updater/visibletext.h"
 #include "updater/webupdate.h"
 
 #include "platform/ansipath.h"
@@ -218,6 +219,7 @@ void TForm1::CreateControls() {
         wbpdt1FileFailed(index, name, reason);
     };
     wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) { wbpdt1BeforeCabFileMove(index, name); };
+    wbpdt1->OnNewURL = [this](const QString& url) { wbpdt1NewURL(url); };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);
@@ -412,7 +414,7 @@ void TForm1::wbpdt1BeforeFileDownload(int FileIdx, const QString& FileDescriptio
     // A cabinet takes no place in the folder; its files keep their copies as they are unpacked.
     if (!entry.IsCab()) entry.localversion = KeepPrevious(FileIdx, entry.localversion);
     const QString& N = entry.localversion;
-    fPanel0->setText(N);
+    fPanel0->setText(VisibleText(N));
     fPanel1->setText(F);
     Log(QStringLiteral("Загружен новый <B>") + R + N.toHtmlEscaped() +
         QStringLiteral("</FONT></B> в папку <B>") + F.toHtmlEscaped() + QStringLiteral("</B>"));
@@ -518,6 +520,11 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
     std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx; });
 }
 
+// The server chose where later runs go: the user sees where.
+void TForm1::wbpdt1NewURL(const QString& URL) {
+    Log(QStringLiteral("Новый адрес файла обновления: <B>") + URL.toHtmlEscaped() + QStringLiteral("</B>"));
+}
+
 void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
     prgrstmPriborLib->SetMaximum(Size);
     prgrstmPriborLib->SetPosition(Pos);
@@ -526,7 +533,7 @@ void TForm1::wbpdt1FileProgress(const QString&, qint64 Pos, qint64 Size) {
 
 void TForm1::wbpdt1Status(const QString& StatusStr, int, int) {
     if (StatusStr.contains(u"System ") || StatusStr.contains(u"http ст")) Log(StatusStr.toHtmlEscaped());
-    fPanel1->setText(StatusStr);
+    fPanel1->setText(VisibleText(StatusStr));
 }
 
 void TForm1::wbpdt1Success() {
@@ -578,7 +585,7 @@ void TForm1::Log(const QString& line) {
 }
 
 void TForm1::Report(const QString& text) {
-    platform::CurrentDialogs().ShowMessage(text.toStdString());
+    platform::CurrentDialogs().ShowMessage(VisibleText(text).toStdString());
 }
 
 void TForm1::SetDescription(const QStringList& lines) {

@@ -69,6 +69,7 @@ private:
     void wbpdt1Success();
     void wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason);
     void wbpdt1BeforeCabFileMove(int FileIdx, QString& FileName);
+    void wbpdt1NewURL(const QString& URL);
     static QString GetFileDateText(const QString& path);
 
     // Keeps the previous copies of the files that the file N arriving in the target folder replaces,

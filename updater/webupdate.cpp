@@ -19,6 +19,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -44,9 +45,10 @@ QString Shown(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); };
-    return a.scheme() == b.scheme() && a.host() == b.host() && port(a) == port(b);
+// Where a redirect that Qt did not follow went, and why Qt refused it.
+QString Refused(const QUrl& url, const QNetworkReply& reply) {
+    const QUrl target = url.resolved(QUrl(QString::fromUtf8(reply.rawHeader("Location"))));
+    return QStringLiteral("перенаправление на %1 отклонено: %2").arg(Shown(target), reply.errorString());
 }
 
 // Downloads and unpacked cabinets beside their target folder's files, hidden.
@@ -94,15 +96,46 @@ std::optional<quint32> FileCrc(const QString& path) {
 class IniReader {
 public:
     explicit IniReader(const QString& path) : fIni(QFile::encodeName(path).toStdString()) {}
+    bool Has(const QString& section) const { return fIni.SectionExists(Cp1251(section)); }
     QString Text(const QString& section, const char* key) const {
-        return QString::fromStdString(
-            platform::Cp1251ToUtf8(fIni.ReadString(platform::Utf8ToCp1251(section.toStdString()), key, "")));
+        return QString::fromStdString(platform::Cp1251ToUtf8(fIni.ReadString(Cp1251(section), key, "")));
     }
-    int Integer(const char* section, const char* key) const { return fIni.ReadInteger(section, key, 0); }
+    // -1 when the key is missing or not a number.
+    int Integer(const char* section, const char* key) const { return fIni.ReadInteger(section, key, -1); }
 
 private:
+    static std::string Cp1251(const QString& text) { return platform::Utf8ToCp1251(text.toStdString()); }
+
     platform::IniFile fIni;
 };
+
+QString EntrySection(int index) {
+    return QStringLiteral("file%1").arg(index);
+}
+
+// The number of entries of a control file; nothing, with the reason in why, when the file is no
+// control file: a page or an empty answer instead, or a count that names sections it lacks.
+std::optional<int> EntryCount(const IniReader& ini, QString& why) {
+    if (!ini.Has(QStringLiteral("files"))) {
+        why = QStringLiteral("это не файл обновления: нет раздела [files]");
+        return std::nullopt;
+    }
+    const int count = ini.Integer("files", "count");
+    if (count < 0) {
+        why = QStringLiteral("нет числа файлов (count) в разделе [files]");
+        return std::nullopt;
+    }
+    if (count > TWebUpdate::kMaxEntries) {
+        why = QStringLiteral("слишком много файлов в списке: %1").arg(count);
+        return std::nullopt;
+    }
+    for (int i = 1; i <= count; ++i)
+        if (!ini.Has(EntrySection(i))) {
+            why = QStringLiteral("нет раздела [%1], хотя count=%2").arg(EntrySection(i)).arg(count);
+            return std::nullopt;
+        }
+    return count;
+}
 
 } // namespace
 
@@ -160,7 +193,7 @@ bool TWebUpdate::Run() {
     if (!controlFile.open()) return Fail(0, controlName, {WriteError(controlFile), true});
     Received got;
     Problem problem;
-    switch (Fetch(fControl, controlFile, kMaxControlFile, {}, got, problem)) {
+    switch (Fetch(fControl, controlFile, kMaxControlFile, {}, got, problem, fControlDeadline)) {
     case Outcome::Cancelled:
         return false;
     case Outcome::Failed:
@@ -194,6 +227,12 @@ bool TWebUpdate::Run() {
 // is reported as a failure.
 void TWebUpdate::ReadEntries(const QString& controlFile) {
     const IniReader ini(controlFile);
+    QString why;
+    const std::optional<int> count = EntryCount(ini, why);
+    if (!count) {
+        Fail(0, Shown(fControl), {why});
+        return;
+    }
     if (const QUrl next(ini.Text(QStringLiteral("action"), "updateURL")); !next.isEmpty()) {
         if (!IsWebURL(next)) {
             Status(QStringLiteral("Неверный адрес файла обновления: %1").arg(Shown(next)));
@@ -201,18 +240,15 @@ void TWebUpdate::ReadEntries(const QString& controlFile) {
             try {
                 platform::OpenKeyForWriting(platform::RegistryHive::CurrentUser, kLastURLKey)
                     ->WriteString(kLastURL, next.toString().toStdU16String());
+                Status(QStringLiteral("Новый адрес файла обновления: %1").arg(Shown(next)));
+                if (OnNewURL) OnNewURL(Shown(next));
             } catch (const platform::RegistryError& error) {
                 SystemError(QString::fromStdString(error.what()));
             }
         }
     }
-    const int count = ini.Integer("files", "count");
-    if (count > kMaxEntries) {
-        Fail(0, Shown(fControl), {QStringLiteral("слишком много файлов в списке: %1").arg(count)});
-        return;
-    }
-    for (int i = 1; i <= count; ++i) {
-        const QString section = QStringLiteral("file%1").arg(i);
+    for (int i = 1; i <= *count; ++i) {
+        const QString section = EntrySection(i);
         TWebUpdateFile entry;
         entry.url = ini.Text(section, "url");
         entry.localversion = ini.Text(section, "localversion");
@@ -228,7 +264,8 @@ void TWebUpdate::ReadEntries(const QString& controlFile) {
         }
         const QUrl url(entry.url);
         const QString arrives = url.fileName(QUrl::FullyDecoded);
-        const QString name = entry.localversion.isEmpty() ? Shown(url) : entry.localversion;
+        const QString name =
+            entry.localversion.isEmpty() ? QStringLiteral("[%1]").arg(section) : entry.localversion;
         if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(arrives)) {
             Fail(0, name, {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
         } else if (arrives != entry.localversion) {
@@ -358,23 +395,19 @@ bool TWebUpdate::Fail(int index, const QString& name, const Problem& problem) {
 }
 
 TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName,
-                                      Received& got, Problem& problem) {
+                                      Received& got, Problem& problem, int deadline) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
     // Lengths are checked against what arrives, so the body must come as the server counts it.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(fTimeout);
-    if ((!fUserID.isEmpty() || !fPassword.isEmpty()) && SameOrigin(url, fControl)) {
-        request.setRawHeader("Authorization", "Basic " + (fUserID + u':' + fPassword).toUtf8().toBase64());
-        // The credentials are for the update server alone.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::SameOriginRedirectPolicy);
-    }
     if (fProxy.isEmpty()) {
         fManager.setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
     } else {
+        // The login is the proxy's: Qt answers its demand for one and sends it to no server.
         const QUrl proxy(fProxy.contains(u"://") ? fProxy : QStringLiteral("http://") + fProxy);
-        fManager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port(80))));
+        fManager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), quint16(proxy.port(80)),
+                                        fUserID, fPassword));
     }
 
     QNetworkReply* reply = fManager.get(request);
@@ -414,6 +447,12 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     QEventLoop loop;
     connect(reply, &QNetworkReply::readyRead, &loop, receive);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A server that sends a byte now and then never meets the transfer timeout.
+    QTimer overall;
+    overall.setSingleShot(true);
+    connect(&overall, &QTimer::timeout, &loop,
+            [&] { fail({QStringLiteral("сервер передаёт его слишком долго")}); });
+    if (deadline > 0) overall.start(deadline);
     if (!reply->isFinished()) loop.exec();
     receive();
     fReply = nullptr;
@@ -421,7 +460,9 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     if (fCancelled) return Outcome::Cancelled;
     if (failed) return Outcome::Failed;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 300) {
+    if (status >= 300 && status < 400 && reply->error() != QNetworkReply::NoError) {
+        problem = {Refused(url, *reply), false, status};
+    } else if (status >= 300) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         problem = {QStringLiteral("Ошибка HTTP %1 %2").arg(status).arg(reason), false, status};
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {

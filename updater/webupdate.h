@@ -3,7 +3,8 @@
 // its caller relies on. DoUpdate is synchronous for the caller: it returns when the run has ended,
 // while a local event loop keeps the caller's windows painting and taking input.
 //
-// Control file: section "files" key "count"; sections "file1", "file2" ... with "url", "localversion"
+// Control file: section "files" key "count" (a file without them, or without a section the count
+// names, is no control file and fails the run); sections "file1", "file2" ... with "url", "localversion"
 // (a bare file name), "descr" and, to tell whether an entry is new, "newsize" (bytes), "newchecksum"
 // (CRC-32 as a decimal number), "date" (dd/mm/yyyy) and "time" (hh:nn); section "action" key
 // "updateURL" names the control file's address for later runs. An entry whose url ends in ".cab"
@@ -72,8 +73,8 @@ public:
     // The port of FTP servers; an HTTP run does not use it.
     int Port() const { return fPort; }
     void SetPort(int value) { fPort = value; }
-    // Sent as basic authorization, when either is set, to the origin (scheme, host and port) of the
-    // control file alone; files elsewhere are fetched without them.
+    // The login of the proxy given in Proxy: the answer to the proxy's demand for one, and never
+    // sent to a server.
     const QString& UserID() const { return fUserID; }
     void SetUserID(QString value) { fUserID = std::move(value); }
     const QString& Password() const { return fPassword; }
@@ -83,6 +84,8 @@ public:
     void SetAppDir(QString value) { fAppDir = std::move(value); }
     // Milliseconds without a byte received after which a transfer fails.
     void SetTimeout(int milliseconds) { fTimeout = milliseconds; }
+    // Milliseconds the whole control file may take to arrive.
+    void SetControlDeadline(int milliseconds) { fControlDeadline = milliseconds; }
     // Where the log file goes: the program's folder, or the user's state folder when that folder
     // cannot be written.
     QString LogFilePath() const;
@@ -106,6 +109,8 @@ public:
     // entry that failed moved nothing into place but the files of its cabinet moved before the
     // failure.
     std::function<void(int FileIdx, const QString& FileName, const QString& Reason)> OnFileFailed;
+    // The control file named the address of the control file for later runs, which is now stored.
+    std::function<void(const QString& URL)> OnNewURL;
     // Before a file unpacked from the entry's cabinet is moved into the target folder; the handler
     // may give FileName another spelling of the same name, the one the folder holds it under.
     std::function<void(int FileIdx, QString& FileName)> OnBeforeCabFileMove;
@@ -126,8 +131,9 @@ private:
     };
 
     bool Run();
+    // deadline: milliseconds for the whole transfer, 0 for no bound.
     Outcome Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName, Received& got,
-                  Problem& problem);
+                  Problem& problem, int deadline = 0);
     void ReadEntries(const QString& controlFile);
     bool IsNew(const TWebUpdateFile& entry) const;
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
@@ -146,6 +152,7 @@ private:
     QString fPassword;
     QString fAppDir;
     int fTimeout = 30000;
+    int fControlDeadline = 60000;
 
     QNetworkAccessManager fManager;
     QUrl fControl; // the control file of the current run

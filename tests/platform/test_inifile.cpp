@@ -65,7 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmbeddedNul", std::string("[S]\na=x\0y\n", 10), "S", "a", std::string("x\0y", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(IniFileTest, ASectionExistsEvenWithoutKeys) {
+    Put("key=1\n[Files]\ncount=2\n[file1]\n [ file2 ] \n");
+    EXPECT_TRUE(ini.SectionExists("files"));
+    EXPECT_TRUE(ini.SectionExists("FILE1"));
+    EXPECT_TRUE(ini.SectionExists("file2"));
+    EXPECT_FALSE(ini.SectionExists("file3"));
+    EXPECT_FALSE(ini.SectionExists("key"));
+}
+
 TEST_F(IniFileTest, MissingFileGivesDefaults) {
+    EXPECT_FALSE(ini.SectionExists("S"));
     EXPECT_FALSE(ini.ValueExists("S", "a"));
     EXPECT_EQ(ini.ReadString("S", "a", "d"), "d");
     EXPECT_EQ(ini.ReadInteger("S", "a", 7), 7);

@@ -68,6 +68,11 @@ protected:
         QDir().mkpath(QString::fromStdString(sandbox.Documents().string())); // a user has a home
     }
     ~FormTest() override { platform::SetDialogs(std::move(previous)); }
+    // Whatever the scenario, no login reaches the update server.
+    void TearDown() override {
+        for (const auto& request : server.requests)
+            EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
+    }
 
     // The window, its component pointed at the test's server and at an empty program folder.
     TForm1& Form() {
@@ -510,9 +515,10 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
                                          {u"TrubLib", "Trub.lib"}}) {
         const QStringList held = TargetFiles().filter(QRegularExpression(
             "^" + QRegularExpression::escape(catalog) + "$", QRegularExpression::CaseInsensitiveOption));
-        const QString recorded = held.isEmpty() || held.contains(catalog) ? catalog : held.first();
+        // Only a catalog the folder holds is recorded, under the folder's spelling.
+        const QString recorded = held.contains(catalog) ? catalog : held.value(0);
         EXPECT_EQ(Value(RegistryHive::CurrentUser, value),
-                  c.complete ? std::optional(F + recorded) : std::nullopt);
+                  c.complete && !held.isEmpty() ? std::optional(F + recorded) : std::nullopt);
     }
 }
 
@@ -663,6 +669,7 @@ struct FailureCase {
     const char* reason;                  // the red line holds this after the file's name
     qint64 progress;                     // the progress at the end
     const char* served = "Pribor.libx";
+    int controlDeadline = 0;             // when set, the control file's bound, below its transfer timeout
 };
 
 // A name longer than the file system takes, and the system's own words for that.
@@ -728,6 +735,61 @@ const FailureCase kFailureCases[] = {
      "pribor_lib.INF",
      "слишком много файлов",
      0},
+    {"control file a web page",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, "<html><body>Вход</body></html>", {}, false},
+     "pribor_lib.INF",
+     "нет раздела [files]",
+     0},
+    {"control file empty",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, {}, {}, false},
+     "pribor_lib.INF",
+     "нет раздела [files]",
+     0},
+    {"control file without a count",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, "[files]\r\nfiles=1\r\n[file1]\r\n", {}, false},
+     "pribor_lib.INF",
+     "нет числа файлов",
+     0},
+    {"count naming sections the control file lacks",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{
+         200,
+         "[files]\r\ncount=5\r\n[file1]\r\nurl=http://127.0.0.1:1/Trub.lib\r\nlocalversion=Trub.lib\r\n",
+         {},
+         false},
+     "pribor_lib.INF",
+     "нет раздела [file2], хотя count=5",
+     0},
+    {"entry without a name", "", {}, {200, "new", {}, false}, {}, "[file2]", "недопустим", 8},
+    {"refused redirect",
+     "Pribor.libx",
+     {},
+     {301, {}, {}, false, false, "Moved Permanently", "Location: ftp://127.0.0.1/Pribor.libx\r\n"},
+     {},
+     "Pribor.libx",
+     "перенаправление на ftp://127.0.0.1/Pribor.libx отклонено: ",
+     0},
+    {"control file too slow",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     TestResponse{200, {}, {}, true},
+     "pribor_lib.INF",
+     "слишком долго",
+     0,
+     "Pribor.libx",
+     300},
 };
 
 class FormFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -747,6 +809,10 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
                          c.served + "\r\nlocalversion=" + c.localversion + "\r\n" + c.extra,
                      {},
                      false}));
+    if (c.controlDeadline) {
+        Web().SetControlDeadline(c.controlDeadline);
+        Web().SetTimeout(20000);
+    }
     Run(target);
     const QStringList failures = Log().filter(R + "Файл <B>");
     ASSERT_EQ(failures.size(), 1) << Log().join('\n').toStdString();
@@ -863,6 +929,57 @@ TEST_F(FormTest, ServerTextIsShownAsPlainText) {
     log.AddLine(QString::fromUtf8(img), true);
     for (int row = 0; row < log.count(); ++row)
         EXPECT_LT(log.sizeHintForRow(row), 100) << row;
+}
+
+// Characters that change what is drawn (a right-to-left override in an address, an escape in a
+// description) are shown as their codes in the log and the status bar.
+TEST_F(FormTest, ControlCharactersFromTheServerAreShownByTheirCodes) {
+    server.Serve("/pribor_lib.INF",
+                 "[files]\r\ncount=2\r\n[file1]\r\nurl=" + server.Url("/files/Trub.lib").toUtf8() +
+                     "\r\nlocalversion=Trub.lib\r\ndescr=a\x1b[2Jb\r\n[file2]\r\nurl=" +
+                     server.Url("/files/x%E2%80%AEbil.exe").toUtf8() + "\r\nlocalversion=Pribor.libx\r\n");
+    server.Serve("/files/Trub.lib", "new");
+    QStringList panels;
+    Form();
+    Web().OnStatus = [this, &panels, shown = Web().OnStatus](const QString& text, int code, int error) {
+        shown(text, code, error);
+        panels << Panel(1);
+    };
+    Run(target);
+    Shot("control-characters");
+    EXPECT_TRUE(Log().contains("----------a\\u001B[2Jb----------")) << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().filter("x\\u202Ebil.exe").size(), 1) << Log().join('\n').toStdString();
+    EXPECT_EQ(panels.filter("x\\u202Ebil.exe").size(), 1) << panels.join('\n').toStdString();
+    for (const QString& text : Log() + panels)
+        for (const QChar c : text)
+            EXPECT_TRUE(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+                << text.toStdString();
+}
+
+// A control file that moves the update address says where to.
+TEST_F(FormTest, AMovedUpdateAddressIsLogged) {
+    server.Serve("/pribor_lib.INF",
+                 "[files]\r\ncount=0\r\n[action]\r\nupdateURL=" + server.Url("/next.INF").toUtf8() + "\r\n");
+    Run(target);
+    EXPECT_TRUE(Log().contains("Новый адрес файла обновления: <B>" + server.Url("/next.INF") + "</B>"))
+        << Log().join('\n').toStdString();
+}
+
+// The login in the proxy settings reaches the proxy, which demands it, and the run goes through.
+TEST_F(FormTest, TheProxyLoginReachesTheProxy) {
+    TestHttpServer proxy;
+    proxy.Forward(server, "Basic " + QByteArray("user:secret").toBase64());
+    server.Serve("/files/Trub.lib", "new trub");
+    Control({"Trub.lib"});
+    Child<QCheckBox>("chckProxiCheck").setChecked(true);
+    Child<QCheckBox>("chckAutifProxiCheck").setChecked(true);
+    Child<QLineEdit>("edtAdressProxi").setText(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
+    Child<QLineEdit>("edtNameUserProxi").setText("user");
+    Child<QLineEdit>("edtPassProxi").setText("secret");
+    Run(target);
+    EXPECT_TRUE(Log().contains("Готово.....")) << Log().join('\n').toStdString();
+    EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
+    EXPECT_EQ(server.requests.size(), 2u);
 }
 
 TEST_F(FormTest, AHostileNameInTheControlFileWritesNothing) {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ protected:
             events.push_back("failed:" + std::to_string(index));
             failures << name + ": " + reason;
         };
+    }
+    // Whatever the scenario, no login reaches the update server.
+    void TearDown() override {
+        for (const auto& request : server.requests)
+            EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
     }
 
     // Serves a control file listing the entries (descriptions "d1", "d2" ...).
@@ -255,23 +261,37 @@ TEST_F(WebUpdateTest, HostileNamesAreRefused) {
         EXPECT_NE(request.path, "/evil");
 }
 
-TEST_F(WebUpdateTest, BasicAuthorizationGoesToTheServerAndThePasswordNowhereElse) {
+// The login is the proxy's: it answers the proxy's demand for one, goes no further, and a login
+// the proxy refuses ends the run.
+TEST_F(WebUpdateTest, TheLoginGoesToTheProxyAndToNoServer) {
+    TestHttpServer proxy;
+    const QByteArray login = "Basic " + QByteArray("user:s3cret").toBase64();
+    proxy.Forward(server, login);
     server.Serve("/Trub.lib", "trub");
     Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.SetProxy(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
     update.SetUserID("user");
-    update.SetPassword("s3cret-пароль");
+    update.SetPassword("s3cret");
     update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     ASSERT_EQ(server.requests.size(), 2u);
-    for (const auto& request : server.requests)
-        EXPECT_EQ(request.headers.value("authorization"),
-                  "Basic " + QString("user:s3cret-пароль").toUtf8().toBase64());
+    EXPECT_TRUE(std::any_of(proxy.requests.begin(), proxy.requests.end(), [&](const auto& request) {
+        return request.headers.value("proxy-authorization") == login;
+    }));
     EXPECT_FALSE(ReadFile(appDir + "/WUPDATE.LOG").contains("s3cret"));
     EXPECT_FALSE(statuses.join('\n').contains("s3cret"));
+
+    events.clear();
+    update.SetPassword("wrong");
+    update.DoUpdate();
+    EXPECT_EQ(events, std::vector<std::string>{"failed:0"});
+    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(statuses.last(), "Обновление не завершено");
 }
 
-// Credentials belong to the origin of the control file: an entry on another origin (here another
-// port) is fetched without them.
-TEST_F(WebUpdateTest, CredentialsGoOnlyToTheControlFilesOrigin) {
+// Without a proxy the login goes nowhere: not to the update server, nor to another.
+TEST_F(WebUpdateTest, WithoutAProxyTheLoginGoesNowhere) {
     TestHttpServer other;
     other.Serve("/Trub.lib", "trub");
     Control({{other.Url("/Trub.lib").toLatin1(), "Trub.lib", {}}});
@@ -279,7 +299,6 @@ TEST_F(WebUpdateTest, CredentialsGoOnlyToTheControlFilesOrigin) {
     update.SetPassword("secret");
     update.DoUpdate();
     ASSERT_EQ(server.requests.size(), 1u);
-    EXPECT_TRUE(server.requests[0].headers.contains("authorization"));
     ASSERT_EQ(other.requests.size(), 1u);
     EXPECT_FALSE(other.requests[0].headers.contains("authorization"));
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
@@ -325,10 +344,21 @@ TEST_F(WebUpdateTest, TheControlFileNamesTheAddressOfLaterRuns) {
     update.DoUpdate();
     EXPECT_EQ(server.requests.back().path, "/next.INF");
 
+    EXPECT_TRUE(statuses.contains("Новый адрес файла обновления: " + server.Url("/next.INF")));
+
     // Only web addresses are taken.
-    server.Serve("/next.INF", "[action]\r\nupdateURL=file:///etc/passwd\r\n");
+    server.Serve("/next.INF", "[files]\r\ncount=0\r\n[action]\r\nupdateURL=file:///etc/passwd\r\n");
     update.DoUpdate();
     EXPECT_EQ(QString::fromStdU16String(key->ReadString(u"LastURL")), server.Url("/next.INF"));
+}
+
+// A control file that lists nothing is no failure: nothing is new.
+TEST_F(WebUpdateTest, AnEmptyListMeansNothingNew) {
+    Control({});
+    update.DoUpdate();
+    EXPECT_EQ(events, std::vector<std::string>{"list:"});
+    EXPECT_TRUE(statuses.contains("Новых файлов нет"));
+    EXPECT_FALSE(statuses.contains("Обновление не завершено"));
 }
 
 TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {

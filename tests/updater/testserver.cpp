@@ -19,12 +19,12 @@ QString TestHttpServer::Url(const QString& path) const {
 void TestHttpServer::Accept() {
     while (QTcpSocket* socket = fServer.nextPendingConnection()) {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Receive(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 
-void TestHttpServer::Answer(QTcpSocket* socket) {
+void TestHttpServer::Receive(QTcpSocket* socket) {
     QByteArray head = socket->property("head").toByteArray() + socket->readAll();
     socket->setProperty("head", head);
     const qsizetype end = head.indexOf("\r\n\r\n");
@@ -40,8 +40,22 @@ void TestHttpServer::Answer(QTcpSocket* socket) {
     for (qsizetype i = 1; i < lines.size(); ++i)
         if (const qsizetype colon = lines[i].indexOf(':'); colon > 0)
             request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-    requests.push_back(request);
+    Answer(socket, std::move(request));
+}
 
+void TestHttpServer::Answer(QTcpSocket* socket, TestRequest request) {
+    requests.push_back(request);
+    if (fOrigin && !fLogin.isEmpty() && request.headers.value("proxy-authorization") != fLogin) {
+        socket->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                      "realm=\"proxy\"\r\n"
+                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    if (fOrigin) {
+        request.headers.remove("proxy-authorization");
+        return fOrigin->Answer(socket, std::move(request));
+    }
     const TestResponse response = fResponses.value(request.path, TestResponse{404, "not here", {}, false});
     if (response.stall) return;
     const qint64 announced = response.announced.value_or(response.body.size());
@@ -50,7 +64,7 @@ void TestHttpServer::Answer(QTcpSocket* socket) {
     socket->write(
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n" +
         (announced >= 0 ? "Content-Length: " + QByteArray::number(announced) + "\r\n" : QByteArray()) +
-        "Connection: close\r\n\r\n" + response.body);
+        response.headers + "Connection: close\r\n\r\n" + response.body);
     if (!response.hold) socket->disconnectFromHost();
 }
 

@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the updater's tests, run by the test's own event loop
 // (the update run's local loop serves it too). It answers each request from a table of paths and
-// records what it received; as a forward proxy it takes absolute addresses alike.
+// records what it received; as a forward proxy it takes absolute addresses alike, or passes each
+// request on to another server of this kind.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ struct TestResponse {
     bool stall = false;              // accept the request and never answer
     bool hold = false;               // after the body, keep the connection open instead of closing it
     QByteArray reason{};             // the reason phrase; "OK" or "Failed" when empty
+    QByteArray headers{};            // further header lines, each ending in CRLF
 };
 
 struct TestRequest {
@@ -42,14 +44,25 @@ public:
         Serve(path, TestResponse{200, body, {}, false});
     }
 
+    // Acts as a proxy that passes every request on to origin, which answers it and records it as
+    // the origin of a real proxy would receive it, without the proxy's own login. With a login
+    // ("Basic ..."), a request that does not carry it is answered 407 instead.
+    void Forward(TestHttpServer& origin, QByteArray login = {}) {
+        fOrigin = &origin;
+        fLogin = std::move(login);
+    }
+
     std::vector<TestRequest> requests;
 
 private:
     void Accept();
-    void Answer(class QTcpSocket* socket);
+    void Receive(class QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, TestRequest request);
 
     QTcpServer fServer;
     QMap<QByteArray, TestResponse> fResponses;
+    TestHttpServer* fOrigin = nullptr;
+    QByteArray fLogin;
 };
 
 // A loopback port with nothing listening on it.
