@@ -35,11 +35,10 @@ std::string LastErrorText() {
 constexpr std::string_view kTemporary = ".tmp";
 constexpr std::string_view kCompanion = ".bak";
 
-// A name beside the target that no other writer picks at the same moment.
+// A name beside the target that no other writer picks at the same moment, a forked one included.
 fs::path TemporaryBeside(const fs::path& path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
     fs::path tmp = path;
-    tmp += std::string(kTemporary) + std::to_string(random() % 1000000000ULL);
+    tmp += std::string(kTemporary) + std::to_string(std::random_device{}() % 1000000000U);
     return tmp;
 }
 
@@ -135,16 +134,17 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 fs::path ExistingSpelling(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path, ec))) return path;
     const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
     if (!name || name->empty()) return path;
-    // Where two spellings exist (a file system that tells case apart), the first in byte order wins,
-    // so that every run picks the same one.
+    // The folder is read even when the name as spelled exists: a file system that ignores case
+    // finds the file under any spelling. Where two spellings exist (a file system that tells case
+    // apart), the exact one wins, else the first in byte order, so that every run picks the same.
+    std::error_code ec;
     fs::path found;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
+        if (entry == path.filename()) return path;
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
         if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found)) found = entry;
     }

@@ -31,6 +31,8 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, std::string
     if (fd < 0) return LastError();
     fHandle = fd;
     // The lock marks the file in use; the system drops it when the process ends, however it ends.
+    // Should another writer clean the file away in the instant before the lock, the rename fails
+    // and says so: nothing is lost.
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) return LastError();
     if (!replaced.empty()) {

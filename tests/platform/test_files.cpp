@@ -148,7 +148,10 @@ TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
     EXPECT_EQ(ExistingSpelling(dir / "прибор.LIBX"), dir / "Прибор.libx");
     EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
-    std::ofstream(dir / "trub.lib") << "t2"; // a second spelling, which a safe write would not make
+    // A second spelling, which a safe write would not make; only a file system that tells case
+    // apart holds both.
+    std::ofstream(dir / "trub.lib") << "t2";
+    if (Names().count("trub.lib") == 0) return;
     EXPECT_EQ(ExistingSpelling(dir / "trub.lib"), dir / "trub.lib");
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.lib"), dir / "Trub.lib") << "the first in byte order";
 }
@@ -400,7 +403,7 @@ TEST_F(FilesTest, AKilledSaveLeavesAWholeFileAndNothingPilesUp) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saves failed";
-        ASSERT_TRUE(fs::exists(file)) << "after kill " << kill;
+        ASSERT_TRUE(fs::exists(file) && fs::exists(bak)) << "after kill " << kill;
         ASSERT_TRUE(whole(file)) << "after kill " << kill;
         ASSERT_TRUE(whole(bak)) << "after kill " << kill;
         ASSERT_LE(Names().size(), 4u) << "after kill " << kill; // the file, its .bak, one save's leftovers
