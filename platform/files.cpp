@@ -146,7 +146,8 @@ fs::path ExistingSpelling(const fs::path& path) {
         const fs::path entry = it->path().filename();
         if (entry == path.filename()) return path;
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
-        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found)) found = entry;
+        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found))
+            found = entry;
     }
     return found.empty() ? path : path.parent_path() / found;
 }
@@ -158,7 +159,6 @@ std::error_code HardLink(const fs::path& file, const fs::path& second) {
 }
 
 std::error_code KeepSecondName(const fs::path& file, const fs::path& second, LinkStep linkStep) {
-
     std::error_code ec;
     if (fs::exists(fs::symlink_status(second, ec))) return std::make_error_code(std::errc::file_exists);
     if (!linkStep(file, second)) return {};
@@ -172,7 +172,8 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     return ec;
 }
 
-std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup, LinkStep linkStep) {
+std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
+                                LinkStep linkStep) {
     const fs::path file = FileToReplace(path);
     std::error_code ignored;
     const bool replaces = fs::is_regular_file(file, ignored);
@@ -193,7 +194,8 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
     }
     fs::path companion = tmp;
     companion += kCompanion;
-    const std::error_code backupError = keepBak ? KeepBackup(file, bak, companion, linkStep) : std::error_code();
+    const std::error_code backupError =
+        keepBak ? KeepBackup(file, bak, companion, linkStep) : std::error_code();
     if (const std::error_code ec = MoveFileTo(tmp, file, IfTargetExists::Replace)) {
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось заменить файл", path, ec.message()));

@@ -57,8 +57,8 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
                                 LinkStep linkStep = HardLink);
 
 // The name under which a folder holds a file, found as Windows finds it: the path as spelled when
-// it exists, else the entry of its folder whose name differs from it only in the case of its
-// letters; the path as given when neither exists.
+// the folder holds that spelling, else the entry of its folder whose name differs from it only in
+// the case of its letters; the path as given when neither exists.
 std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
 
 // The system's own calls under WriteFileSafely, one file per system.

@@ -27,7 +27,8 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, std::string
     struct stat previous {};
     if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastError();
     // A file that replaces another is its owner's alone until it has that file's mode.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.empty() ? 0666 : 0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.empty() ? 0666 : 0600);
     if (fd < 0) return LastError();
     fHandle = fd;
     // The lock marks the file in use; the system drops it when the process ends, however it ends.

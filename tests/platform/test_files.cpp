@@ -35,13 +35,15 @@ protected:
     void TearDown() override {
         // Windows removes no read-only file.
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
         fs::remove_all(dir);
     }
     // The names the folder holds, in order.
     std::set<std::string> Names() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.insert(PathToUtf8(entry.path().filename()));
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(PathToUtf8(entry.path().filename()));
         return names;
     }
     fs::path dir;
@@ -235,10 +237,12 @@ TEST_F(FilesTest, RemovesWhatKilledWritesOfTheNameLeft) {
     WriteFileSafely(file, "previous", Backup::None);
     const std::set<std::string> left = {"Pribor.libx.tmp7", "Pribor.libx.tmp123456789",
                                         "Pribor.libx.tmp42.bak"};
-    const std::set<std::string> others = {"Pribor.libx.tmp", "Pribor.libx.tmp12a", "Pribor.libx.tmp5.old",
-                                          "Pribor.libx.bak.tmp3", "Trub.lib.tmp8", "Pribor.libx.tmp9.bak"};
+    const std::set<std::string> others = {"Pribor.libx.tmp",      "Pribor.libx.tmp12a",
+                                          "Pribor.libx.tmp5.old", "Pribor.libx.bak.tmp3",
+                                          "Trub.lib.tmp8",        "Pribor.libx.tmp9.bak"};
     for (const auto& names : {left, others})
-        for (const std::string& name : names) WriteFileSafely(dir / name, "left", Backup::None);
+        for (const std::string& name : names)
+            WriteFileSafely(dir / name, "left", Backup::None);
     FileInUse living; // a writer still at work, whose ".bak" name is still to be renamed
     ASSERT_FALSE(living.Create(dir / "Pribor.libx.tmp9", "new", {}));
 
@@ -271,12 +275,14 @@ TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
         }
         WriteFileSafely(shared, "previous", Backup::None);
         WriteFileSafely(dir / "Pribor.libx", "new", Backup::KeepBak);
-        for (const auto& [name, target] : c.links) EXPECT_EQ(fs::read_symlink(dir / name), target);
+        for (const auto& [name, target] : c.links)
+            EXPECT_EQ(fs::read_symlink(dir / name), target);
         EXPECT_EQ(ReadWholeFile(shared), "new");
         EXPECT_EQ(ReadWholeFile(dir / "shared" / "Pribor.libx.bak"), "previous");
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pribor.libx.bak")));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
-        for (const auto& [name, target] : c.links) fs::remove(dir / name);
+        for (const auto& [name, target] : c.links)
+            fs::remove(dir / name);
     }
     // A link to nothing yet makes the file; a link to itself is an error naming it.
     fs::create_symlink("shared/new.libx", dir / "new.libx");
@@ -289,7 +295,8 @@ TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
             try {
                 WriteFileSafely(dir / "loop", "x", Backup::None);
             } catch (const FileError& error) {
-                EXPECT_EQ(std::string(error.what()).rfind("Не удалось записать файл: " + (dir / "loop").string(), 0),
+                EXPECT_EQ(std::string(error.what())
+                              .rfind("Не удалось записать файл: " + (dir / "loop").string(), 0),
                           0u);
                 throw;
             }
@@ -329,8 +336,10 @@ TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
     gid_t other = ::getegid() == 0 ? 1 : 0;
     if (::geteuid() != 0) {
         std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-        groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-        const auto found = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        groups.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        const auto found =
+            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
         if (found == groups.end()) GTEST_SKIP() << "the user is a member of no group but its own";
         other = *found;
     }
@@ -367,7 +376,8 @@ TEST_F(FilesTest, WriteProtectionIsWhatTheModeDeniesTheUser) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
         const pid_t child = ::fork();
-        if (child == 0) _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? (WriteProtected(file) ? 1 : 0) : 2);
+        if (child == 0)
+            _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? (WriteProtected(file) ? 1 : 0) : 2);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
@@ -382,7 +392,8 @@ TEST_F(FilesTest, AKilledSaveLeavesAWholeFileAndNothingPilesUp) {
     constexpr std::size_t kSize = 256 << 10;
     const auto whole = [&](const fs::path& path) {
         const std::string bytes = ReadWholeFile(path);
-        return bytes.size() == kSize && std::all_of(bytes.begin(), bytes.end(), [&](char c) { return c == bytes[0]; });
+        return bytes.size() == kSize &&
+               std::all_of(bytes.begin(), bytes.end(), [&](char c) { return c == bytes[0]; });
     };
     WriteFileSafely(file, std::string(kSize, 'a'), Backup::None);
     WriteFileSafely(bak, std::string(kSize, 'a'), Backup::None);
