@@ -146,9 +146,9 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
 // Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
 TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
     WriteFileSafely(dir / "Trub.lib", "t", Backup::None);
-    WriteFileSafely(dir / "Прибор.libx", "p", Backup::None);
+    WriteFileSafely(dir / u8"Прибор.libx", "p", Backup::None); // UTF-8 names on every system
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
-    EXPECT_EQ(ExistingSpelling(dir / "прибор.LIBX"), dir / "Прибор.libx");
+    EXPECT_EQ(ExistingSpelling(dir / u8"прибор.LIBX"), dir / u8"Прибор.libx");
     EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
     // A second spelling, which a safe write would not make; only a file system that tells case
     // apart holds both.
