@@ -105,8 +105,9 @@ public:
     void TakeFrom(TPriborLib& aSource);
     // Writes the compressed XML catalog, keeping a replaced file as ".bak".
     void Save(const std::filesystem::path& aFileName);
-    // Writes the old binary layout under the name with ".lib" forced, keeping a replaced file as
-    // ".bak"; makes every sectional type's Tip 1.
+    // Writes the old binary layout under the name with ".lib" forced (an existing file whose name
+    // differs only in case is that file), keeping a replaced file as ".bak"; makes every sectional
+    // type's Tip 1.
     void SaveOld(const std::filesystem::path& aFileName);
 
 private:

@@ -94,8 +94,9 @@ public:
     void Save(const std::filesystem::path& aFileName) override;
     // The bytes of the compressed XML catalog that Save writes.
     std::string SaveBytes() const;
-    // Writes the old binary layout under aFileName with its extension forced to ".lib", keeping a
-    // replaced file as ".bak". Makes every sectional type's Tip 1.
+    // Writes the old binary layout under aFileName with its extension forced to ".lib" (an existing
+    // file whose name differs only in case is that file), keeping a replaced file as ".bak". Makes
+    // every sectional type's Tip 1.
     void SaveOld(const std::filesystem::path& aFileName);
     // Reads catalog file content already in memory, as Load does; aFileName names it in errors.
     // A read that fails after it has begun to replace the types marks the catalog partly read,

@@ -4,10 +4,12 @@
 #include "platform/filemove.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace platform {
 
@@ -28,12 +30,85 @@ std::string LastErrorText() {
     return errno != 0 ? std::generic_category().message(errno) : std::string();
 }
 
-// A name beside the target that no other writer picks at the same moment.
+// Temporary files of a target are named after it: its name, ".tmp" and a number. The backup is
+// made under that name with ".bak" appended before it replaces the ".bak".
+constexpr std::string_view kTemporary = ".tmp";
+constexpr std::string_view kCompanion = ".bak";
+
+// A name beside the target that no other writer picks at the same moment, a forked one included.
 fs::path TemporaryBeside(const fs::path& path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
     fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(random() % 1000000000ULL);
+    tmp += std::string(kTemporary) + std::to_string(std::random_device{}() % 1000000000U);
     return tmp;
+}
+
+// Whether `name` is the target's name followed by ".tmp" and digits, and then `tail`.
+bool IsTemporaryOf(const fs::path::string_type& name, const fs::path::string_type& target,
+                   std::string_view tail) {
+    const std::size_t start = target.size() + kTemporary.size();
+    if (name.size() <= start + tail.size() || name.compare(0, target.size(), target) != 0) return false;
+    const auto equal = [&](std::size_t at, std::string_view text) {
+        return std::equal(text.begin(), text.end(), name.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    if (!equal(target.size(), kTemporary) || !equal(name.size() - tail.size(), tail)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](auto c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes what killed writes of the target left behind: its temporary files that no living writer
+// has in use, then the backup names whose temporary file is gone (a living writer renames its
+// backup name before its temporary file).
+void RemoveLeftOvers(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path::string_type name = target.filename().native();
+    std::error_code ec;
+    std::vector<fs::path> companions;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path::string_type entry = it->path().filename().native();
+        if (IsTemporaryOf(entry, name, ""))
+            RemoveLeftOver(it->path());
+        else if (IsTemporaryOf(entry, name, kCompanion))
+            companions.push_back(it->path());
+    }
+    for (const fs::path& companion : companions) {
+        fs::path own = companion;
+        own.replace_extension();
+        if (!fs::exists(fs::symlink_status(own, ec))) fs::remove(companion, ec);
+    }
+}
+
+// The file a write of `path` replaces: the spelling its folder holds, followed through symbolic
+// links to the file they point to.
+fs::path FileToReplace(const fs::path& path) {
+    constexpr int kMaxLinks = 40; // as many as the system follows before it gives up
+    fs::path file = ExistingSpelling(path);
+    std::error_code ec;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++links) {
+        const fs::path target = fs::read_symlink(file, ec);
+        if (ec || links == kMaxLinks) {
+            if (!ec) ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            throw FileError(Describe("Не удалось записать файл", path, ec.message()));
+        }
+        file = ExistingSpelling(target.is_absolute() ? target : file.parent_path() / target);
+    }
+    return file;
+}
+
+// Makes the ".bak" a second name of the file, replacing the previous ".bak" in one step, so that
+// the ".bak" too always holds a whole file.
+std::error_code KeepBackup(const fs::path& file, const fs::path& bak, const fs::path& companion,
+                           LinkStep linkStep) {
+    // A save stopped after making the ".bak" left it a name of the file already; a rename between
+    // two names of one file would do nothing and leave the second name behind.
+    std::error_code ec;
+    if (fs::equivalent(file, bak, ec)) return {};
+    ec = KeepSecondName(file, companion, linkStep);
+    if (!ec && (ec = MoveFileTo(companion, bak, IfTargetExists::Replace))) {
+        std::error_code ignored;
+        fs::remove(companion, ignored);
+    }
+    return ec;
 }
 
 } // namespace
@@ -59,20 +134,20 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 fs::path ExistingSpelling(const fs::path& path) {
-    const fs::path name = path.filename();
-    const std::optional<std::u16string> wanted = Utf8ToUtf16(PathToUtf8(name));
-    if (!wanted || wanted->empty()) return path;
-    // The folder is listed even where the system finds the name itself, as Windows does, so that
-    // the answer is the folder's own spelling. Where two spellings exist (a file system that tells
-    // case apart), the exact one wins, else the first in byte order, so that every run picks the same.
-    fs::path found;
+    const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
+    if (!name || name->empty()) return path;
+    // The folder is read even when the name as spelled exists: a file system that ignores case
+    // finds the file under any spelling. Where two spellings exist (a file system that tells case
+    // apart), the exact one wins, else the first in byte order, so that every run picks the same.
     std::error_code ec;
+    fs::path found;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
-        if (entry == name) return path;
+        if (entry == path.filename()) return path;
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
-        if (spelling && SameTextIgnoringCase(*spelling, *wanted) && (found.empty() || entry < found)) found = entry;
+        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found))
+            found = entry;
     }
     return found.empty() ? path : path.parent_path() / found;
 }
@@ -97,28 +172,35 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     return ec;
 }
 
-std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup) {
+std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
+                                LinkStep linkStep) {
+    const fs::path file = FileToReplace(path);
     std::error_code ignored;
-    const fs::path tmp = TemporaryBeside(path);
-    if (const std::error_code ec = WriteNewFileToDisk(tmp, bytes)) {
+    const bool replaces = fs::is_regular_file(file, ignored);
+    fs::path bak = file;
+    bak += kCompanion;
+    bak = ExistingSpelling(bak);
+    const bool keepBak = backup == Backup::KeepBak && replaces;
+    for (const fs::path& guarded : {file, keepBak ? bak : fs::path()})
+        if (!guarded.empty() && WriteProtected(guarded))
+            throw FileError(Describe("Файл защищён от записи", guarded, ""));
+    RemoveLeftOvers(file);
+
+    const fs::path tmp = TemporaryBeside(file);
+    FileInUse written;
+    if (const std::error_code ec = written.Create(tmp, bytes, replaces ? file : fs::path())) {
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось записать файл", path, ec.message()));
     }
-    fs::path bak = path;
-    bak += ".bak";
-    std::error_code backupError;
-    bool keptBak = false;
-    if (backup == Backup::KeepBak && fs::exists(path, ignored)) {
-        fs::remove(bak, backupError);
-        if (!backupError) backupError = MoveFileTo(path, bak, IfTargetExists::Fail);
-        keptBak = !backupError;
-    }
-    if (const std::error_code ec = MoveFileTo(tmp, path, IfTargetExists::Replace)) {
-        if (keptBak) MoveFileTo(bak, path, IfTargetExists::Fail); // put the current file back
+    fs::path companion = tmp;
+    companion += kCompanion;
+    const std::error_code backupError =
+        keepBak ? KeepBackup(file, bak, companion, linkStep) : std::error_code();
+    if (const std::error_code ec = MoveFileTo(tmp, file, IfTargetExists::Replace)) {
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось заменить файл", path, ec.message()));
     }
-    FlushFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    FlushFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
     return backupError;
 }
 

@@ -1,6 +1,7 @@
 // Whole-file reads and safe whole-file writes. Catalog files are handled whole in memory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -25,35 +26,67 @@ enum class Backup {
     KeepBak, // the previous file is kept under its whole name with ".bak" appended
 };
 
-// Writes the bytes to a temporary file in the target's folder, flushes it to the disk, moves it
-// over the target in one step and flushes the folder, so that after a power loss the name holds
-// either the previous file or the whole new one. With KeepBak the previous file is first renamed
-// to ".bak"; when that cannot be done the file is replaced without a backup and the reason is
-// returned (empty otherwise). A failure to write leaves the previous file untouched, removes the
-// temporary file and raises FileError naming the target.
-std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup);
-
-// The name under which a folder holds a file, found as Windows finds it: the path as spelled when
-// it exists, else the entry of its folder whose name differs from it only in the case of its
-// letters; the path as given when neither exists.
-std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
-
 // Makes the second name a hard link to the file; the error is empty on success.
 std::error_code HardLink(const std::filesystem::path& file, const std::filesystem::path& second);
 
-// A way of giving a file a second name; HardLink is the one in use.
+// The step that gives a file a second name by a link; a parameter so that tests can make it fail.
 using LinkStep = std::error_code (*)(const std::filesystem::path& file, const std::filesystem::path& second);
 
 // Gives a file a second name without taking the first away (a backup that leaves the file in
 // place): a hard link, or where the link step fails, a copy flushed to the disk. Fails, changing
-// nothing, when the second name is taken. The link step is a parameter so that the copy can be
-// forced.
+// nothing, when the second name is taken.
 std::error_code KeepSecondName(const std::filesystem::path& file, const std::filesystem::path& second,
                                LinkStep linkStep = HardLink);
 
+// Writes the bytes in place of the file, so that its name always holds a whole file, the previous
+// one or the new one, whenever the process is stopped or the power fails:
+// - the file written is the one the name leads to: the spelling its folder holds (names differing
+//   only in case are one file) followed through symbolic links, which stay links;
+// - a file (or, with KeepBak, its ".bak") that the user may not write is refused: FileError
+//   "Файл защищён от записи: " + that file, and nothing changes;
+// - the bytes go to a temporary file beside it, which takes the mode and, where the user may set
+//   it, the group of the file replaced (a new file gets the mode the umask gives), and are flushed
+//   to the disk; temporary files of that name that a killed write left behind are removed first;
+// - with KeepBak the file replaced gets its ".bak" name as a second name (KeepSecondName with the
+//   link step given); when that cannot be done the file is replaced without a backup and the
+//   reason is returned (empty otherwise);
+// - the temporary file replaces the name in one step and the folder is flushed.
+// A failure to write leaves the file untouched (its ".bak" may already hold it), removes the
+// temporary file and raises FileError naming the file.
+std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup,
+                                LinkStep linkStep = HardLink);
+
+// The name under which a folder holds a file, found as Windows finds it: the path as spelled when
+// the folder holds that spelling, else the entry of its folder whose name differs from it only in
+// the case of its letters; the path as given when neither exists.
+std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
+
 // The system's own calls under WriteFileSafely, one file per system.
-// Creates a file that does not exist yet, writes the bytes and flushes them to the disk.
-std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::string_view bytes);
+
+// A file this process writes beside the one it will replace. It is marked in use while the object
+// lives, so that another writer of that name does not take it for one a killed write left behind.
+class FileInUse {
+public:
+    FileInUse() = default;
+    ~FileInUse(); // closes the file
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+
+    // Creates the file, which must not exist, writes the bytes and flushes them to the disk. It
+    // takes the mode and, where the user may set it, the group of the file `replaced`; with an
+    // empty `replaced` the mode the umask gives (on Windows the folder gives it its rights).
+    std::error_code Create(const std::filesystem::path& path, std::string_view bytes,
+                           const std::filesystem::path& replaced);
+
+private:
+    std::intptr_t fHandle = -1;
+};
+
+// Removes a file that a killed write left behind; one that a living writer has in use stays.
+void RemoveLeftOver(const std::filesystem::path& path);
+// Whether the user may not write the file: on Windows its read-only attribute; elsewhere the mode
+// denies it to the user, or, for the superuser, to everyone. A missing file or a folder is not.
+bool WriteProtected(const std::filesystem::path& path);
 // Flushes the bytes of a file written elsewhere to the disk, before it replaces another by a rename.
 std::error_code FlushFileToDisk(const std::filesystem::path& path);
 // Flushes a folder's entries to the disk, so that a rename in it survives a power loss; best effort.

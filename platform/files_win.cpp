@@ -12,24 +12,44 @@ std::error_code LastError() {
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
+HANDLE Handle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
 } // namespace
 
-std::error_code WriteNewFileToDisk(const std::filesystem::path& path, std::string_view bytes) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+FileInUse::~FileInUse() {
+    if (Handle(fHandle) != INVALID_HANDLE_VALUE) CloseHandle(Handle(fHandle));
+}
+
+std::error_code FileInUse::Create(const std::filesystem::path& path, std::string_view bytes,
+                                  const std::filesystem::path&) {
+    // Kept open without sharing but for the rename, which marks it in use: a writer that finds
+    // it cannot open it to delete it.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
-    std::error_code ec;
-    while (!bytes.empty() && !ec) {
+    fHandle = reinterpret_cast<std::intptr_t>(file);
+    while (!bytes.empty()) {
         DWORD written = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        if (WriteFile(file, bytes.data(), piece, &written, nullptr))
-            bytes.remove_prefix(written);
-        else
-            ec = LastError();
+        if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return LastError();
+        bytes.remove_prefix(written);
     }
-    if (!ec && !FlushFileBuffers(file)) ec = LastError();
-    if (!CloseHandle(file) && !ec) ec = LastError();
-    return ec;
+    return FlushFileBuffers(file) ? std::error_code() : LastError();
+}
+
+void RemoveLeftOver(const std::filesystem::path& path) {
+    // Opened without sharing, which fails while its writer has it open; deleted when closed.
+    const HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+bool WriteProtected(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {

@@ -172,6 +172,79 @@ TEST_F(StorageTest, AFileReadAsideReplacesTheTypesOnlyWhenTaken) {
     EXPECT_EQ(lib->Items()[0]->FNewNumberTip(), 3);
 }
 
+// A catalog file, or its ".bak", that the user may not write stays as it is: the save fails with a
+// message naming it. On Windows this is the read-only attribute.
+TEST_F(StorageTest, AWriteProtectedCatalogIsNotReplaced) {
+    const auto lib = SampleCatalog();
+    const std::filesystem::path file = File("a.libx"), bak = File("a.libx.bak");
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    for (const std::filesystem::path& guarded : {file, bak}) {
+        SCOPED_TRACE(guarded.filename().string());
+        for (const std::filesystem::path& path : {file, bak}) {
+            if (std::filesystem::exists(path))
+                std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add);
+            Write(path, path.filename().string());
+        }
+        std::filesystem::permissions(guarded, readOnly);
+        std::string error;
+        try {
+            lib->Save(file);
+        } catch (const platform::FileError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Файл защищён от записи: " + platform::PathToUtf8(guarded));
+        EXPECT_EQ(platform::ReadWholeFile(file), "a.libx");
+        EXPECT_EQ(platform::ReadWholeFile(bak), "a.libx.bak");
+        EXPECT_EQ(std::filesystem::status(guarded).permissions(), readOnly);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+        std::filesystem::permissions(guarded, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+}
+
+// The old layout's forced ".lib" finds a file whose name differs only in case, as Windows does:
+// that file is written and backed up, and no second file appears beside it.
+TEST_F(StorageTest, TheOldLayoutWritesTheFileSpelledInAnotherCase) {
+    const auto lib = SampleCatalog();
+    Write(File("Pribor.LIB"), "previous");
+    lib->SaveOld(File("Pribor.LIB"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(platform::PathToUtf8(entry.path().filename()));
+    ASSERT_EQ(names.size(), 2u) << names.front();
+    const auto read = TPriborLib::NewInstance();
+    ASSERT_TRUE(read->Open(File("Pribor.LIB")));
+    EXPECT_EQ(read->Items().size(), 2u);
+    EXPECT_EQ(platform::ReadWholeFile(File("Pribor.LIB.bak")), "previous");
+}
+
+#ifndef _WIN32
+// A catalog reached through a symbolic link, as a team shares one: both layouts write the file it
+// leads to, keep its ".bak" beside that file, and leave the link a link.
+TEST_F(StorageTest, SavesWriteTheFileALinkLeadsTo) {
+    const auto lib = SampleCatalog();
+    std::filesystem::create_directory(File("shared"));
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "old layout" : "XML");
+        const std::string name = old ? "Pribor.lib" : "Pribor.libx";
+        const std::filesystem::path shared = File("shared") / name;
+        Write(shared, "previous");
+        std::filesystem::create_symlink(std::filesystem::path("shared") / name, File(name));
+        old ? lib->SaveOld(File(name)) : lib->Save(File(name));
+        EXPECT_TRUE(std::filesystem::is_symlink(File(name)));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(File(name + ".bak"))));
+        EXPECT_EQ(platform::ReadWholeFile(shared.string() + ".bak"), "previous");
+        const auto read = TPriborLib::NewInstance();
+        ASSERT_TRUE(read->Open(shared));
+        EXPECT_EQ(read->Items().size(), 2u);
+    }
+}
+#endif
+
 // Both layouts are written, backed up, read and named in messages in a Cyrillic folder, as users'
 // documents folders are.
 TEST_F(StorageTest, CyrillicFoldersHoldTheCatalogs) {

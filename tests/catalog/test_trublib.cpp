@@ -552,6 +552,21 @@ TEST_F(TrubLibTest, SaveReplacesTheWholeFileOrNothing) {
     EXPECT_EQ(lib.FileName(), file);
 }
 
+#ifndef _WIN32
+// A pipe catalog reached through a symbolic link, as a team shares one: the file it leads to is
+// replaced and the link stays.
+TEST_F(TrubLibTest, SaveWritesTheFileALinkLeadsTo) {
+    TTrubLib& lib = Catalog({3});
+    const std::string shared = WriteFile("shared.lib", "previous");
+    const fs::path link = temp.Path() / "Trub.lib";
+    fs::create_symlink("shared.lib", link);
+    ASSERT_TRUE(lib.Save(PathToAnsi(link)));
+    EXPECT_EQ(fs::read_symlink(link), "shared.lib");
+    EXPECT_EQ(platform::ReadWholeFile(shared), TrubFileImage(lib));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 2);
+}
+#endif
+
 // File names are ANSI text (code page 1251 under the Russian settings of the Windows check); the
 // messages name the file in UTF-8.
 TEST_F(TrubLibTest, CyrillicFoldersOpenSaveAndNameTheirFiles) {

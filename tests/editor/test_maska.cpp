@@ -228,4 +228,20 @@ TEST_F(MaskaTest, AFileThatCannotBeWrittenRaisesNamingIt) {
     }
 }
 
+// A mask file the user may not write is not replaced: the save fails naming it.
+TEST_F(MaskaTest, AWriteProtectedMaskIsNotReplaced) {
+    Put("[Maska]\nNameTip=3\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TMaska mask;
+    std::string error;
+    try {
+        mask.SaveToFile(file);
+    } catch (const platform::FileError& e) {
+        error = e.what();
+    }
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(error, "Файл защищён от записи: " + file.string());
+    EXPECT_EQ(platform::ReadWholeFile(file), "[Maska]\nNameTip=3\n");
+}
+
 } // namespace

@@ -1,9 +1,22 @@
 #include "platform/files.h"
 
+#include "platform/ansipath.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <set>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -19,9 +32,26 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // Windows removes no read-only file.
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    // The names the folder holds, in order.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.insert(PathToUtf8(entry.path().filename()));
+        return names;
+    }
     fs::path dir;
 };
+
+std::error_code NoLink(const fs::path&, const fs::path&) {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
 
 TEST_F(FilesTest, SafeWriteKeepsPreviousFileAsBak) {
     const fs::path file = dir / "Pribor.libx";
@@ -116,18 +146,16 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
 // Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
 TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
     WriteFileSafely(dir / "Trub.lib", "t", Backup::None);
-    WriteFileSafely(dir / u8"Прибор.libx", "p", Backup::None);
+    WriteFileSafely(dir / u8"Прибор.libx", "p", Backup::None); // UTF-8 names on every system
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
     EXPECT_EQ(ExistingSpelling(dir / u8"прибор.LIBX"), dir / u8"Прибор.libx");
     EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
-    if (fs::exists(dir / "trub.lib")) return; // a file system that folds case holds one spelling only
-    WriteFileSafely(dir / "trub.lib", "t2", Backup::None);
+    // A second spelling, which a safe write would not make; only a file system that tells case
+    // apart holds both.
+    std::ofstream(dir / "trub.lib") << "t2";
+    if (Names().count("trub.lib") == 0) return;
     EXPECT_EQ(ExistingSpelling(dir / "trub.lib"), dir / "trub.lib");
     EXPECT_EQ(ExistingSpelling(dir / "TRUB.lib"), dir / "Trub.lib") << "the first in byte order";
-}
-
-std::error_code NoLink(const fs::path&, const fs::path&) {
-    return std::make_error_code(std::errc::operation_not_permitted);
 }
 
 // The second name is a link where one can be made, else a copy; either way the file stays where it
@@ -146,3 +174,253 @@ TEST_F(FilesTest, KeepsASecondNameByLinkOrByCopy) {
     EXPECT_TRUE(KeepSecondName(file, dir / "taken", NoLink));
     EXPECT_EQ(ReadWholeFile(dir / "taken"), "other");
 }
+
+// The ".bak" is a second name of the file replaced, or its copy where no link can be made; the
+// ".bak" before it is replaced.
+TEST_F(FilesTest, TheBakIsTheFileReplacedByLinkOrByCopy) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "copy");
+        WriteFileSafely(file, "previous", Backup::None);
+        WriteFileSafely(bak, "older", Backup::None);
+        fs::remove(dir / "witness");
+        fs::create_hard_link(file, dir / "witness");
+        EXPECT_FALSE(link ? WriteFileSafely(file, "new", Backup::KeepBak)
+                          : WriteFileSafely(file, "new", Backup::KeepBak, NoLink));
+        EXPECT_EQ(ReadWholeFile(file), "new");
+        EXPECT_EQ(ReadWholeFile(bak), "previous");
+        EXPECT_EQ(fs::equivalent(bak, dir / "witness"), link);
+        EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak", "witness"}));
+    }
+}
+
+// A file, or the ".bak" about to be replaced, that the user may not write stays as it is: the
+// save fails naming it. On Windows this is the read-only attribute.
+TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
+    const fs::path file = dir / "a.libx", bak = dir / "a.libx.bak";
+    const struct {
+        const char* what;
+        fs::path guarded;
+        Backup backup;
+        bool refused;
+    } cases[] = {
+        {"the file", file, Backup::KeepBak, true},
+        {"the file, no backup asked", file, Backup::None, true},
+        {"its .bak", bak, Backup::KeepBak, true},
+        {"a .bak no backup touches", bak, Backup::None, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& path : {file, bak}) {
+            if (fs::exists(path)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+            WriteFileSafely(path, path == file ? "file" : "bak", Backup::None);
+        }
+        fs::permissions(c.guarded, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::string error;
+        try {
+            WriteFileSafely(file, "new", c.backup);
+        } catch (const FileError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.refused ? "Файл защищён от записи: " + PathToUtf8(c.guarded) : "");
+        EXPECT_EQ(ReadWholeFile(file), c.refused ? "file" : "new");
+        EXPECT_EQ(ReadWholeFile(bak), "bak");
+        EXPECT_EQ(fs::status(c.guarded).permissions() & fs::perms::owner_write, fs::perms::none);
+        EXPECT_EQ(Names(), (std::set<std::string>{"a.libx", "a.libx.bak"}));
+    }
+}
+
+// Temporary files of the target that no writer has in use are removed by its next write; those
+// of a living writer, of other names and of other patterns stay.
+TEST_F(FilesTest, RemovesWhatKilledWritesOfTheNameLeft) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    const std::set<std::string> left = {"Pribor.libx.tmp7", "Pribor.libx.tmp123456789",
+                                        "Pribor.libx.tmp42.bak"};
+    const std::set<std::string> others = {"Pribor.libx.tmp",      "Pribor.libx.tmp12a",
+                                          "Pribor.libx.tmp5.old", "Pribor.libx.bak.tmp3",
+                                          "Trub.lib.tmp8",        "Pribor.libx.tmp9.bak"};
+    for (const auto& names : {left, others})
+        for (const std::string& name : names)
+            WriteFileSafely(dir / name, "left", Backup::None);
+    FileInUse living; // a writer still at work, whose ".bak" name is still to be renamed
+    ASSERT_FALSE(living.Create(dir / "Pribor.libx.tmp9", "new", {}));
+
+    WriteFileSafely(file, "new", Backup::KeepBak);
+    std::set<std::string> expected = others;
+    expected.insert({"Pribor.libx", "Pribor.libx.bak", "Pribor.libx.tmp9"});
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(ReadWholeFile(dir / "Pribor.libx.bak"), "previous");
+}
+
+#ifndef _WIN32
+
+// A name that is a symbolic link stays one: the file it leads to is written, its ".bak" beside it.
+TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
+    fs::create_directories(dir / "shared");
+    const fs::path shared = dir / "shared" / "Pribor.libx";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, fs::path>> links; // name in dir, what it points to
+    } cases[] = {
+        {"relative", {{"Pribor.libx", "shared/Pribor.libx"}}},
+        {"absolute", {{"Pribor.libx", shared}}},
+        {"through a second link", {{"Pribor.libx", "second"}, {"second", "shared/PRIBOR.LIBX"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, target] : c.links) {
+            fs::remove(dir / name);
+            fs::create_symlink(target, dir / name);
+        }
+        WriteFileSafely(shared, "previous", Backup::None);
+        WriteFileSafely(dir / "Pribor.libx", "new", Backup::KeepBak);
+        for (const auto& [name, target] : c.links)
+            EXPECT_EQ(fs::read_symlink(dir / name), target);
+        EXPECT_EQ(ReadWholeFile(shared), "new");
+        EXPECT_EQ(ReadWholeFile(dir / "shared" / "Pribor.libx.bak"), "previous");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pribor.libx.bak")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
+        for (const auto& [name, target] : c.links)
+            fs::remove(dir / name);
+    }
+    // A link to nothing yet makes the file; a link to itself is an error naming it.
+    fs::create_symlink("shared/new.libx", dir / "new.libx");
+    WriteFileSafely(dir / "new.libx", "made", Backup::KeepBak);
+    EXPECT_TRUE(fs::is_symlink(dir / "new.libx"));
+    EXPECT_EQ(ReadWholeFile(dir / "shared" / "new.libx"), "made");
+    fs::create_symlink("loop", dir / "loop");
+    EXPECT_THROW(
+        {
+            try {
+                WriteFileSafely(dir / "loop", "x", Backup::None);
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what())
+                              .rfind("Не удалось записать файл: " + (dir / "loop").string(), 0),
+                          0u);
+                throw;
+            }
+        },
+        FileError);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop"));
+}
+
+// The file written has the mode of the file it replaces; a new one the mode the umask gives.
+TEST_F(FilesTest, KeepsTheModeOfTheFileReplaced) {
+    const fs::path file = dir / "Pribor.libx";
+    for (const mode_t mode : {0600, 0640, 0604, 0664, 0755}) {
+        SCOPED_TRACE(mode);
+        WriteFileSafely(file, "previous", Backup::None);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        WriteFileSafely(file, "new", Backup::KeepBak);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        fs::remove(dir / "Pribor.libx.bak");
+    }
+    for (const mode_t mask : {077, 027, 002}) {
+        SCOPED_TRACE(mask);
+        fs::remove(file);
+        const mode_t previous = ::umask(mask);
+        WriteFileSafely(file, "new", Backup::KeepBak);
+        ::umask(previous);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// The file written keeps the group of the file it replaces, where the user may give it.
+TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
+    // A group that is not the user's own: any for the superuser, else one the user is a member of.
+    gid_t other = ::getegid() == 0 ? 1 : 0;
+    if (::geteuid() != 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        const auto found =
+            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (found == groups.end()) GTEST_SKIP() << "the user is a member of no group but its own";
+        other = *found;
+    }
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), other), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    WriteFileSafely(file, "new", Backup::KeepBak);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, other);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// The superuser may write a file anyone may write; another user only what the mode grants it.
+TEST_F(FilesTest, WriteProtectionIsWhatTheModeDeniesTheUser) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "x", Backup::None);
+    const struct {
+        mode_t mode;
+        bool ownerMayWrite; // for the owner, and so for the superuser where it is not the owner
+    } cases[] = {{0644, true}, {0444, false}, {0464, false}, {0200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        EXPECT_EQ(WriteProtected(file), ::geteuid() == 0 ? (c.mode & 0222) == 0 : !c.ownerMayWrite);
+    }
+    EXPECT_FALSE(WriteProtected(dir / "absent"));
+    EXPECT_FALSE(WriteProtected(dir));
+    if (::geteuid() != 0) return;
+    // Another user: the bits for others decide (checked in a child that becomes that user).
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const mode_t mode : {0644, 0646}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? (WriteProtected(file) ? 1 : 0) : 2);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), mode == 0644 ? 1 : 0);
+    }
+}
+
+// Saves killed at any moment: the name and its ".bak" always hold a whole file, and what a killed
+// save left behind is removed by the next one.
+TEST_F(FilesTest, AKilledSaveLeavesAWholeFileAndNothingPilesUp) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    constexpr std::size_t kSize = 256 << 10;
+    const auto whole = [&](const fs::path& path) {
+        const std::string bytes = ReadWholeFile(path);
+        return bytes.size() == kSize &&
+               std::all_of(bytes.begin(), bytes.end(), [&](char c) { return c == bytes[0]; });
+    };
+    WriteFileSafely(file, std::string(kSize, 'a'), Backup::None);
+    WriteFileSafely(bak, std::string(kSize, 'a'), Backup::None);
+    std::mt19937 random(26);
+    for (int kill = 0; kill < 150; ++kill) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (char c = 'b';; c = c == 'z' ? 'b' : char(c + 1)) {
+                try {
+                    WriteFileSafely(file, std::string(kSize, c), Backup::KeepBak);
+                } catch (...) {
+                    _exit(1);
+                }
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 10000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saves failed";
+        ASSERT_TRUE(fs::exists(file) && fs::exists(bak)) << "after kill " << kill;
+        ASSERT_TRUE(whole(file)) << "after kill " << kill;
+        ASSERT_TRUE(whole(bak)) << "after kill " << kill;
+        ASSERT_LE(Names().size(), 4u) << "after kill " << kill; // the file, its .bak, one save's leftovers
+    }
+    WriteFileSafely(file, std::string(kSize, 'a'), Backup::KeepBak);
+    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
+
+#endif

@@ -250,4 +250,39 @@ TEST_F(RegistryFileTest, TwoProcessesWritingAtOnceLoseNothing) {
         }
 }
 
+// The hive files follow the rules of every file written: what a killed write left is removed, a
+// write-protected hive raises and stays, a hive reached through a symbolic link is written
+// through it.
+TEST_F(RegistryFileTest, HiveWritesClearLeftoversKeepProtectionAndLinks) {
+    const auto write = [](std::u16string_view value) {
+        OpenKeyForWriting(RegistryHive::CurrentUser, kKey)->WriteString(u"ProxiPassword", value);
+    };
+    const auto read = [] {
+        return OpenKeyReadOnly(RegistryHive::CurrentUser, kKey)->ReadString(u"ProxiPassword");
+    };
+    write(u"first");
+    const fs::path leftover = UserFile().string() + ".tmp2611";
+    WriteFileSafely(leftover, ReadWholeFile(UserFile()), Backup::None);
+    write(u"second");
+    EXPECT_FALSE(fs::exists(leftover));
+
+    fs::permissions(UserFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        write(u"third");
+        ADD_FAILURE() << "a write-protected hive was written";
+    } catch (const RegistryError& e) {
+        EXPECT_EQ(std::string(e.what()), "Файл защищён от записи: " + UserFile().string());
+    }
+    EXPECT_EQ(read(), u"second");
+    fs::permissions(UserFile(), fs::perms::owner_write, fs::perm_options::add);
+
+    const fs::path shared = temp.Path() / "shared.reg";
+    fs::rename(UserFile(), shared);
+    fs::create_symlink(shared, UserFile());
+    write(u"fourth");
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_EQ(read(), u"fourth");
+    EXPECT_NE(ReadWholeFile(shared).find("fourth"), std::string::npos);
+}
+
 } // namespace
