@@ -164,11 +164,13 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     if (!linkStep(file, second)) return {};
     // No link here (FAT, exFAT, a file of another user under protected links): a copy, on the disk
     // before anything relies on it.
-    if (fs::copy_file(file, second, ec); ec) return ec;
-    if ((ec = FlushFileToDisk(second))) {
-        std::error_code ignored;
-        fs::remove(second, ignored);
+    // A copy cut short (a full disk) is no copy: it goes, unless the name was taken meanwhile.
+    std::error_code ignored;
+    if (fs::copy_file(file, second, ec); ec) {
+        if (ec != std::errc::file_exists) fs::remove(second, ignored);
+        return ec;
     }
+    if ((ec = FlushFileToDisk(second))) fs::remove(second, ignored);
     return ec;
 }
 
