@@ -31,6 +31,13 @@ void QtDialogs::ShowMessage(const std::string& text) {
                              FromUtf8(text));
 }
 
+void QtDialogs::ShowWarning(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), FromUtf8(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 bool QtDialogs::Confirm(const std::string& text) {
     return QMessageBox::question(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
                                  FromUtf8(text), QMessageBox::Yes | QMessageBox::No,

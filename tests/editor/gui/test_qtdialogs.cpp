@@ -68,6 +68,17 @@ TEST(QtDialogsTest, MessageShowsItsText) {
     EXPECT_EQ(shown.toStdString(), "Отсутствует файл: x");
 }
 
+TEST(QtDialogsTest, WarningShowsItsTextAsPlainText) {
+    QtDialogs dialogs;
+    OnNextBox<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.icon(), QMessageBox::Warning);
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
+        EXPECT_EQ(box.text().toStdString(), "Не удалось записать файл: /<b>x</b>.ini");
+        box.accept();
+    });
+    dialogs.ShowWarning("Не удалось записать файл: /<b>x</b>.ini");
+}
+
 TEST(QtDialogsTest, InputBoxGivesTheAnswerOrThePresetWhenCancelled) {
     QtDialogs dialogs;
     OnNextBox<QInputDialog>([](QInputDialog& box) {
