@@ -24,8 +24,12 @@ TImportRow SplitLine(std::string_view line) {
 } // namespace
 
 TImportTable ParseImportTable(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find(EndOfText));
-    const std::string text = platform::TextFileBytesToCp1251(bytes);
+    // Control-Z ends the text as the file's end does. In 8-bit text it is cut before the encoding is
+    // told from the bytes; in UTF-16 it is a character, and a byte 26 may be half of another one.
+    const bool utf16 = platform::Utf16FileOrder(bytes) != platform::Utf16Order::None;
+    std::string text =
+        platform::TextFileBytesToCp1251(utf16 ? bytes : bytes.substr(0, bytes.find(EndOfText)));
+    text.resize(std::min(text.size(), text.find(EndOfText)));
 
     TImportTable table;
     std::string withoutCr;

@@ -15,7 +15,7 @@ using TImportTable = std::vector<TImportRow>;
 
 // Splits a table's bytes into rows. Lines end at LF or CR LF, any other CR is dropped, byte 26
 // ends the text; every ";" separates two fields (no quoting), each trimmed of bytes up to 32.
-// The bytes are UTF-8 when they are valid UTF-8, else 1251.
+// The bytes are UTF-16 behind its byte order mark, UTF-8 when they are valid UTF-8, else 1251.
 TImportTable ParseImportTable(std::string_view bytes);
 
 // Reads and splits a table file; raises platform::FileError naming the file when it cannot be read.

@@ -2,8 +2,10 @@
 
 #include "platform/ansipath.h"
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "platform/numformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <unordered_set>
@@ -12,10 +14,11 @@ namespace editor {
 
 namespace {
 
-// A table's number: the separator in force, blanks around it allowed; anything else gives 0.
+// A table's number, blanks around it allowed; anything else gives 0. Tables come from spreadsheets
+// of any locale, so the comma and the point both separate the decimals, whichever is in force.
 double Convert(std::string_view aText) {
     double value = 0;
-    return platform::TryStrToFloat(platform::Trim1251(aText), value) ? value : 0;
+    return platform::TryStrToFloat(platform::Trim1251(aText), value, ",.") ? value : 0;
 }
 
 bool IsZero(double aValue) {
@@ -28,9 +31,10 @@ double FixedOrField(double aFixed, const TImportRow& aRow, int aColumn) {
 }
 
 // A type row. With names on lines of their own the size columns are empty (or are the name
-// column); otherwise any name starts a type.
+// column), and a line without any field is no name of a type; otherwise any name starts a type.
 bool IsTypeRow(const TMaska& aMaska, const TImportRow& aRow) {
     if (!aMaska.YesOtherCol()) return !Field(aRow, aMaska.NameTip()).empty();
+    if (std::ranges::all_of(aRow, [](const std::string& aField) { return aField.empty(); })) return false;
     const auto emptyOrName = [&](int aColumn) {
         return aColumn == aMaska.NameTip() || Field(aRow, aColumn).empty();
     };
@@ -106,36 +110,56 @@ private:
 TImport::TImport(catalog::TPriborLib* AData, TFormFactory aNewForm)
     : fData(AData), fNewForm(std::move(aNewForm)) {}
 
-void TImport::ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar) {
+TImportResult TImport::ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar) {
     const THideProgress hideProgress(aProgressBar);
     const std::unique_ptr<TImportForm> form = fNewForm();
     form->List = ReadImportTable(platform::AnsiToPath(aFileName));
     const std::filesystem::path maskFile = platform::AnsiToPath(aFileName + ".ini");
     form->Maska.LoadFromFile(maskFile);
-    try {
-        form->LoadData();
-        if (form->ShowModal()) ImportRows(form->Maska, form->List, aProgressBar);
-    } catch (...) {
-        // The user's choices are kept also after a failed import; the import's own error is the
-        // one to report, so a failed write of the mask does not replace it.
+    // The user's choices are kept however the dialog closed. The mask often lies in a folder the
+    // user may not write, which takes nothing from the import: its error is only reported.
+    const auto saveMask = [&]() -> std::string {
         try {
             form->Maska.SaveToFile(maskFile);
-        } catch (...) {
+            return {};
+        } catch (const platform::FileError& error) {
+            return error.what();
         }
+    };
+    TImportResult result;
+    try {
+        form->LoadData();
+        if (form->ShowModal()) result.imported = ImportRows(form->Maska, form->List, aProgressBar);
+    } catch (...) {
+        // The import's own error is the one to report.
+        saveMask();
         throw;
     }
-    form->Maska.SaveToFile(maskFile);
+    result.maskError = saveMask();
+    return result;
 }
 
-void TImport::ImportRows(const TMaska& aMaska, const TImportTable& aList, TImportProgress* aProgressBar) {
+TImportCounts TImport::ImportRows(const TMaska& aMaska, const TImportTable& aList,
+                                  TImportProgress* aProgressBar) {
     if (aProgressBar) aProgressBar->Start(static_cast<int>(aList.size()));
     TTipNumbers tips(fData->Items());
     PC = nullptr;
+    TImportCounts counts;
     for (const TImportRow& row : aList) {
         if (aProgressBar) aProgressBar->Step();
-        if (IsTypeRow(aMaska, row)) PC = NewPriborClassFromRow(aMaska, row, tips);
-        if (PC && IsSizeRow(aMaska, row)) AddPriborStrFromRow(aMaska, row);
+        const bool isType = IsTypeRow(aMaska, row);
+        if (isType) {
+            PC = NewPriborClassFromRow(aMaska, row, tips);
+            ++counts.types;
+        }
+        const bool isSize = PC && IsSizeRow(aMaska, row);
+        if (isSize) {
+            AddPriborStrFromRow(aMaska, row);
+            ++counts.sizes;
+        }
+        if (!isType && !isSize) ++counts.skipped;
     }
+    return counts;
 }
 
 catalog::TPriborClass* TImport::NewPriborClassFromRow(const TMaska& aMaska, const TImportRow& aRow,

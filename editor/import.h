@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace editor {
@@ -38,6 +39,19 @@ public:
     virtual void Hide() = 0;
 };
 
+// What the rows of a table gave.
+struct TImportCounts {
+    int types = 0;   // device types started
+    int sizes = 0;   // sizes appended
+    int skipped = 0; // lines that gave neither
+};
+
+// How an import ended, for the user.
+struct TImportResult {
+    std::optional<TImportCounts> imported; // nothing when the dialog closed without starting the import
+    std::string maskError;                 // why the mask could not be written back; empty when it was
+};
+
 class TImport {
 public:
     using TFormFactory = std::function<std::unique_ptr<TImportForm>()>;
@@ -47,12 +61,13 @@ public:
 
     // Reads the table, loads its mask (aFileName + ".ini"), shows the dialog and, when it closes
     // with OK, imports the rows; the mask is written back however the dialog closed, also when the
-    // import fails. A table that cannot be read raises platform::FileError naming it and leaves
-    // the mask file alone. aFileName is in the ANSI code page; aProgressBar may be null.
-    void ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar);
+    // import fails. A mask that cannot be written does not undo the import: the result says why.
+    // A table that cannot be read raises platform::FileError naming it and leaves the mask file
+    // alone. aFileName is in the ANSI code page; aProgressBar may be null.
+    TImportResult ImportCSV(const std::string& aFileName, TImportProgress* aProgressBar);
 
     // Appends the device types and sizes the rows describe, in row order; never runs Update.
-    void ImportRows(const TMaska& aMaska, const TImportTable& aList, TImportProgress* aProgressBar);
+    TImportCounts ImportRows(const TMaska& aMaska, const TImportTable& aList, TImportProgress* aProgressBar);
 
 private:
     class TTipNumbers;

@@ -141,6 +141,9 @@ std::string Utf16ToCp1251(std::u16string_view text) {
 }
 
 std::string TextFileBytesToCp1251(std::string_view bytes) {
+    // A spreadsheet's "Unicode text" is UTF-16 behind its byte order mark.
+    if (const Utf16Order order = Utf16FileOrder(bytes); order != Utf16Order::None)
+        return Utf16ToCp1251(Utf16FileText(bytes, order));
     if (!IsValidUtf8(bytes)) return std::string(bytes);
     // Editors on Windows start UTF-8 files with a byte order mark; it is no part of the text.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -24,8 +24,8 @@ std::string Utf8ToCp1251(std::string_view text);
 std::u16string Cp1251ToUtf16(std::string_view text);
 std::string Utf16ToCp1251(std::u16string_view text);
 
-// Text read from a file: UTF-8 when the bytes are valid UTF-8 (a leading byte order mark dropped),
-// else 1251; the result is 1251.
+// Text read from a file: UTF-16 when the bytes begin with its byte order mark, UTF-8 when they are
+// valid UTF-8 (a leading byte order mark dropped), else 1251; the result is 1251.
 std::string TextFileBytesToCp1251(std::string_view bytes);
 
 // Upper and lower case of 1251 text, Latin and Cyrillic letters (Ё/ё included).

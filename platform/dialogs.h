@@ -14,6 +14,9 @@ public:
     virtual ~Dialogs() = default;
     // Shows a message and returns once the user closed it.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Shows a warning and returns once the user closed it; a plain message where there is no
+    // warning of its own.
+    virtual void ShowWarning(const std::string& text) { ShowMessage(text); }
     // Asks a yes/no question; true for yes.
     virtual bool Confirm(const std::string& text) = 0;
     // Asks for a file to open or to save. The filter lists title and patterns alternately,

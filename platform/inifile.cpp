@@ -14,9 +14,14 @@ namespace {
 
 // The parsed bytes of an ini file. Names and values are compared and returned as 1251 text; the
 // bytes themselves are UTF-8 when valid, else 1251, and new text is written in the same encoding.
+// A UTF-16 file is parsed as its UTF-8 text and written back in UTF-16, in its own byte order.
 class IniText {
 public:
-    explicit IniText(std::string bytes) : fBytes(std::move(bytes)), fUtf8(IsValidUtf8(fBytes)) { Split(); }
+    explicit IniText(std::string bytes) : fUtf16(Utf16FileOrder(bytes)) {
+        fBytes = fUtf16 == Utf16Order::None ? std::move(bytes) : Utf16ToUtf8(Utf16FileText(bytes, fUtf16));
+        fUtf8 = IsValidUtf8(fBytes);
+        Split();
+    }
 
     struct Line {
         std::size_t begin; // offset of the text
@@ -77,14 +82,14 @@ public:
         if (place.key) {
             result.replace(place.key->begin, place.key->end - place.key->begin,
                            std::string(place.keyText) + "=" + Encode(value));
-            return result;
+            return FileBytes(result);
         }
         std::string added = Encode(std::string(key) + "=" + std::string(value)) + eol;
         std::size_t at = place.sectionEnd.value_or(fBytes.size());
         if (!place.sectionEnd) added = Encode("[" + std::string(section) + "]") + eol + added;
         if (at == fBytes.size() && !fBytes.empty() && fBytes.back() != '\n') added = eol + added;
         result.insert(at, added);
-        return result;
+        return FileBytes(result);
     }
 
 private:
@@ -111,14 +116,21 @@ private:
         return std::string_view(fBytes).substr(line.begin, line.end - line.begin);
     }
 
+    // The bytes of the file for its parsed text, in the file's own encoding. A UTF-16 file's text
+    // came from UTF-16 and from Encode, so it is valid UTF-8.
+    std::string FileBytes(std::string text) const {
+        return fUtf16 == Utf16Order::None ? text : Utf16FileBytes(Utf8ToUtf16(text).value(), fUtf16);
+    }
+
     // The file's own line end, LF for a file that has none yet.
     std::string LineEnd() const {
         std::size_t lf = fBytes.find('\n');
         return lf != std::string::npos && lf > 0 && fBytes[lf - 1] == '\r' ? "\r\n" : "\n";
     }
 
+    Utf16Order fUtf16;
     std::string fBytes;
-    bool fUtf8;
+    bool fUtf8 = false;
     std::vector<Line> fLines;
 };
 

@@ -13,8 +13,8 @@ namespace platform {
 
 // One ini file. Every call reads the file anew; every write rewrites it at once (as the profile
 // functions do), so two objects over the same file never disagree. Texts are 1251; the file is
-// read as UTF-8 when its bytes are valid UTF-8, else as 1251, and written in the encoding it
-// already has (UTF-8 for a new file).
+// read as UTF-16 behind its byte order mark, as UTF-8 when its bytes are valid UTF-8, else as 1251,
+// and written in the encoding it already has (UTF-8 for a new file).
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path) : fPath(std::move(path)) {}

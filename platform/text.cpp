@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace platform {
 
 DecodedChar DecodeUtf8(std::string_view bytes) {
@@ -101,13 +103,52 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return result;
 }
 
-std::u16string Utf16LeToText(std::string_view bytes) {
+namespace {
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+// UTF-16 text from its bytes, each unit's low byte first or last; an odd last byte is dropped.
+std::u16string Utf16BytesToText(std::string_view bytes, bool bigEndian) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
+    const std::size_t low = bigEndian ? 1 : 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i + low]) |
+                                      static_cast<unsigned char>(bytes[i + 1 - low]) << 8);
     return text;
+}
+
+} // namespace
+
+std::u16string Utf16LeToText(std::string_view bytes) {
+    return Utf16BytesToText(bytes, false);
+}
+
+Utf16Order Utf16FileOrder(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return Utf16Order::LittleEndian;
+    if (bytes.starts_with("\xFE\xFF")) return Utf16Order::BigEndian;
+    return Utf16Order::None;
+}
+
+std::u16string Utf16FileText(std::string_view bytes, Utf16Order order) {
+    return Utf16BytesToText(bytes.substr(std::min<std::size_t>(2, bytes.size())),
+                            order == Utf16Order::BigEndian);
+}
+
+std::string Utf16FileBytes(std::u16string_view text, Utf16Order order) {
+    const bool bigEndian = order == Utf16Order::BigEndian;
+    std::string bytes;
+    bytes.reserve(2 * (text.size() + 1));
+    const auto append = [&](char16_t unit) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    append(kByteOrderMark);
+    for (const char16_t unit : text)
+        append(unit);
+    return bytes;
 }
 
 bool SameTextIgnoringCase(std::u16string_view a, std::u16string_view b) {

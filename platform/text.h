@@ -41,6 +41,15 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // is no part of it.
 std::u16string Utf16LeToText(std::string_view bytes);
 
+// The byte order a text file announces with a UTF-16 byte order mark at its start.
+enum class Utf16Order { None, LittleEndian, BigEndian };
+Utf16Order Utf16FileOrder(std::string_view bytes);
+// The text of a file whose bytes begin with the mark of that order (not None), without the mark;
+// an odd last byte is no part of it.
+std::u16string Utf16FileText(std::string_view bytes, Utf16Order order);
+// The bytes of a UTF-16 file in that order (not None): the mark, then the text.
+std::string Utf16FileBytes(std::u16string_view text, Utf16Order order);
+
 // Case partners of the letters the system's texts are written in: Latin, Latin-1 and Cyrillic
 // (the basic block, Ѐ-Џ/ѐ-џ and Ґ/ґ); other characters are their own partners.
 constexpr char32_t UpperCase(char32_t c) {

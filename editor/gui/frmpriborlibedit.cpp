@@ -113,6 +113,16 @@ std::string WithExtension(std::string aName, std::string_view aExt) {
     return aName;
 }
 
+// Says what an import took and skipped, then that its mask could not be kept.
+void ReportImport(const TImportResult& aResult) {
+    if (const std::optional<TImportCounts>& counts = aResult.imported)
+        platform::CurrentDialogs().ShowMessage("Импортировано ТИПов: " + std::to_string(counts->types) +
+                                               ", размеров: " + std::to_string(counts->sizes) +
+                                               ". Пропущено строк: " + std::to_string(counts->skipped) + ".");
+    if (!aResult.maskError.empty())
+        platform::CurrentDialogs().ShowWarning("Маска импорта не сохранена.\n" + aResult.maskError);
+}
+
 // Runs a command; what it raises reaches the user as a message, and the window stays usable.
 template <class F> void Reported(F aCommand) {
     try {
@@ -546,17 +556,20 @@ void TfrmPriborLibEdit::mniImportClick() {
     if (!chosen) return;
     txtLoad->clear();
     TImportProgressBar progress(pbImp);
+    TImportResult result;
     {
         TImport import(FPriborLib, [this] { return std::make_unique<TfrmImport>(this); });
-        import.ImportCSV(platform::PathToAnsi(*chosen), &progress);
+        result = import.ImportCSV(platform::PathToAnsi(*chosen), &progress);
     }
     FPriborLib->Update();
-    LoadTree([this] {
+    // The report comes once the tree shows what was imported.
+    LoadTree([this, result] {
         if (const int count = tvPribopLib->topLevelItemCount()) {
             QTreeWidgetItem* last = tvPribopLib->topLevelItem(count - 1);
             last->setExpanded(true);
             tvPribopLib->setCurrentItem(last);
         }
+        ReportImport(result);
     });
 }
 

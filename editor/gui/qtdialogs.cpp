@@ -38,6 +38,10 @@ void QtDialogs::ShowMessage(const std::string& text) {
     Ask(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
+void QtDialogs::ShowWarning(const std::string& text) {
+    Ask(QMessageBox::Warning, text, QMessageBox::Ok);
+}
+
 bool QtDialogs::Confirm(const std::string& text) {
     return Ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

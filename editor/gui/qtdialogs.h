@@ -13,6 +13,8 @@ namespace editor {
 class QtDialogs : public platform::Dialogs {
 public:
     void ShowMessage(const std::string& text) override;
+    // The text as it stands, never read as markup: it may name a file.
+    void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     std::optional<std::filesystem::path> OpenFile(const std::string& filter,
                                                   const std::filesystem::path& initialDir,

@@ -31,6 +31,10 @@ std::string W(std::string_view utf8) {
     return Utf8ToCp1251(utf8);
 }
 
+std::string Utf16(std::u16string_view text, platform::Utf16Order order) {
+    return platform::Utf16FileBytes(text, order);
+}
+
 // ---- Lines and fields ----
 
 struct TableCase {
@@ -47,22 +51,34 @@ TEST_P(ImportTableTest, SplitsLinesAndFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ImportTableTest,
-    ::testing::Values(TableCase{"EmptyFile", "", {}}, TableCase{"LastLineWithoutEnd", "a;b", {{"a", "b"}}},
-                      TableCase{"LfAndCrLf", "a\nb\r\nc\n", {{"a"}, {"b"}, {"c"}}},
-                      TableCase{"LoneCrDropped", "a\rb\nc\r", {{"ab"}, {"c"}}},
-                      TableCase{"EmptyLineIsOneEmptyField", "a\n\n\nb", {{"a"}, {""}, {""}, {"b"}}},
-                      TableCase{
-                          "FieldsTrimmedOfControls", " a ;\tb\x01;\x1F c  d\x7F ", {{"a", "b", "c  d\x7F"}}},
-                      TableCase{"TrailingSemicolonGivesEmptyField", "a;\n;", {{"a", ""}, {"", ""}}},
-                      TableCase{"QuotesDoNotProtectSemicolons", "\"x;y\";z", {{"\"x", "y\"", "z"}}},
-                      TableCase{"ControlZEndsTheFile", "a;b\nc\x1A\nd;e", {{"a", "b"}, {"c"}}},
-                      TableCase{"ControlZAtStart",
-                                "\x1A"
-                                "a",
-                                {}},
-                      TableCase{"Utf8ToCp1251", "Радиатор;Ё", {{W("Радиатор"), W("Ё")}}},
-                      TableCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFРадиатор;1", {{W("Радиатор"), "1"}}},
-                      TableCase{"Cp1251KeptWhenNotUtf8", "\xD0\xE0\xE4;\xCF", {{"\xD0\xE0\xE4", "\xCF"}}}),
+    ::testing::Values(
+        TableCase{"EmptyFile", "", {}}, TableCase{"LastLineWithoutEnd", "a;b", {{"a", "b"}}},
+        TableCase{"LfAndCrLf", "a\nb\r\nc\n", {{"a"}, {"b"}, {"c"}}},
+        TableCase{"LoneCrDropped", "a\rb\nc\r", {{"ab"}, {"c"}}},
+        TableCase{"EmptyLineIsOneEmptyField", "a\n\n\nb", {{"a"}, {""}, {""}, {"b"}}},
+        TableCase{"FieldsTrimmedOfControls", " a ;\tb\x01;\x1F c  d\x7F ", {{"a", "b", "c  d\x7F"}}},
+        TableCase{"TrailingSemicolonGivesEmptyField", "a;\n;", {{"a", ""}, {"", ""}}},
+        TableCase{"QuotesDoNotProtectSemicolons", "\"x;y\";z", {{"\"x", "y\"", "z"}}},
+        TableCase{"ControlZEndsTheFile", "a;b\nc\x1A\nd;e", {{"a", "b"}, {"c"}}},
+        TableCase{"ControlZAtStart",
+                  "\x1A"
+                  "a",
+                  {}},
+        TableCase{"Utf8ToCp1251", "Радиатор;Ё", {{W("Радиатор"), W("Ё")}}},
+        TableCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFРадиатор;1", {{W("Радиатор"), "1"}}},
+        TableCase{"Cp1251KeptWhenNotUtf8", "\xD0\xE0\xE4;\xCF", {{"\xD0\xE0\xE4", "\xCF"}}},
+        // К is U+041A: its low byte is no control-Z.
+        TableCase{"Utf16LittleEndian",
+                  Utf16(u"Компакт;S1\r\n;S2", platform::Utf16Order::LittleEndian),
+                  {{W("Компакт"), "S1"}, {"", "S2"}}},
+        TableCase{"Utf16BigEndian",
+                  Utf16(u"Компакт;S1\n;S2", platform::Utf16Order::BigEndian),
+                  {{W("Компакт"), "S1"}, {"", "S2"}}},
+        TableCase{
+            "Utf16ControlZEndsTheFile", Utf16(u"a\x1A\nb", platform::Utf16Order::LittleEndian), {{"a"}}},
+        TableCase{"Utf16OddLastByteDropped",
+                  Utf16(u"a;b", platform::Utf16Order::LittleEndian) + "c",
+                  {{"a", "b"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportTable, FieldBeyondTheRowIsEmpty) {
@@ -149,8 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"EmptyLinesSkipped", false, "A\n\n;;;\n;S1;900;500", "A:S1"},
         RowsCase{"SeparateNameLine", true, "Тип А\n;S1;900;500\n;S2;850;500", "Тип А:S1,S2"},
         RowsCase{"SeparateNameLineWithSizesIsNoType", true, "A;S1;900;500\n;S2;900;500", ""},
-        RowsCase{"EmptyLineStartsUnnamedType", true, "A\n;S1;900;500\n\n;S2;900;500", "A:S1|:S2"},
-        RowsCase{"EmptyFieldsStartUnnamedType", true, "A\n;S1;900;500\n;;;;;\n;S2;900;500", "A:S1|:S2"},
+        // A line without a field names no type: the sizes after it stay with the type above.
+        RowsCase{"SeparateNameEmptyLineSkipped", true, "A\n;S1;900;500\n\n;S2;900;500", "A:S1,S2"},
+        RowsCase{"SeparateNameSemicolonsSkipped", true, "A\n;S1;900;500\n;;;;;\n;S2;900;500", "A:S1,S2"},
         // Only the output, size name and length decide; a height on the name line is allowed.
         RowsCase{"LengthOnTheLineMakesNoType", true, "A;;;;500\n;S1;900;500\nB;;;400\n;S2;900;500",
                  "A:S1,S2"}),
@@ -183,12 +200,45 @@ INSTANTIATE_TEST_SUITE_P(Rules, SizeRowTest,
                                            SizeCase{"OutputAtLimit", ";S;0.01;500", false},
                                            SizeCase{"OutputEmpty", ";S;;500", false},
                                            SizeCase{"OutputNotANumber", ";S;abc;500", false},
-                                           SizeCase{"OutputWithOtherSeparator", ";S;0,9;500", false},
+                                           SizeCase{"OutputWithComma", ";S;0,9;500", true},
                                            SizeCase{"OutputWithExponent", ";S;9e2;500", true},
                                            SizeCase{"LengthAtLimit", ";S;900;0.01", false},
                                            SizeCase{"LengthMissing", ";S;900", false},
                                            SizeCase{"NameEmpty", ";;900;500", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Tables come from spreadsheets of any locale: either separator reads, whichever is in force.
+TEST_F(ImportRowsTest, NumbersTakeTheCommaOrThePoint) {
+    for (const char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        platform::SetDecimalSeparator(separator);
+        ASSERT_EQ(Import("A;S1;0,185;400.5;300,25;1e2;12.5;3,5"), "A:S1");
+        const TPriborStr& size = LastSize();
+        EXPECT_DOUBLE_EQ(size.Kwt(), 0.185);
+        EXPECT_DOUBLE_EQ(size.Dlina(), 400.5);
+        EXPECT_DOUBLE_EQ(size.Visota(), 300.25);
+        EXPECT_DOUBLE_EQ(size.Glub(), 100);
+        EXPECT_DOUBLE_EQ(size.Mas(), 12.5);
+        EXPECT_DOUBLE_EQ(size.Litr(), 3.5);
+    }
+}
+
+TEST_F(ImportRowsTest, CountsTheTypesAndSizesTakenAndTheLinesSkipped) {
+    const editor::TImportCounts counts =
+        TImport(lib.get(), nullptr)
+            .ImportRows(mask,
+                        editor::ParseImportTable(";Name;W;L\n"    // a heading: no type, no size
+                                                 ";S0;900;500\n"  // before the first type
+                                                 "A;S1;900;500\n" // a type and a size
+                                                 ";S2;0;500\n"    // no output
+                                                 "\n"
+                                                 "B\n"
+                                                 ";S3;800;400"),
+                        nullptr);
+    EXPECT_EQ(counts.types, 2);
+    EXPECT_EQ(counts.sizes, 2);
+    EXPECT_EQ(counts.skipped, 4);
+}
 
 TEST_F(ImportRowsTest, NewTypeTakesTheMaskTextsAndTheNextFreeNumber) {
     for (int tip : {2, 3, 5})
@@ -362,10 +412,9 @@ protected:
     }
 
     // Runs ImportCSV on the table with a dialog answered by the user script.
-    void Run(std::function<bool(TImportForm&)> user) {
-        TImport(lib.get(), [this, user] {
-            return std::make_unique<ScriptedForm>(user, previews);
-        }).ImportCSV(platform::PathToAnsi(table), &progress);
+    editor::TImportResult Run(std::function<bool(TImportForm&)> user) {
+        return TImport(lib.get(), [this, user] { return std::make_unique<ScriptedForm>(user, previews); })
+            .ImportCSV(platform::PathToAnsi(table), &progress);
     }
 
     TMaska SavedMask() const {
@@ -387,7 +436,7 @@ private:
 
 TEST_F(ImportCsvTest, OkImportsTheRowsAndWritesTheMask) {
     std::size_t rowsShown = 0;
-    Run([&](TImportForm& form) {
+    const editor::TImportResult result = Run([&](TImportForm& form) {
         rowsShown = form.List.size();
         EXPECT_EQ(form.Maska.Dlina(), 3); // loaded before the dialog shows
         form.Maska.SetPostavshik(W("Завод"));
@@ -401,15 +450,21 @@ TEST_F(ImportCsvTest, OkImportsTheRowsAndWritesTheMask) {
     EXPECT_EQ(progress.log, "start 3;hide;");
     EXPECT_EQ(progress.steps, 3);
     EXPECT_EQ(SavedMask().Postavshik(), W("Завод"));
+    ASSERT_TRUE(result.imported);
+    EXPECT_EQ(result.imported->types, 2);
+    EXPECT_EQ(result.imported->sizes, 3);
+    EXPECT_EQ(result.imported->skipped, 0);
+    EXPECT_EQ(result.maskError, "");
 }
 
 TEST_F(ImportCsvTest, CancelAddsNothingAndKeepsTheUsersChanges) {
-    Run([](TImportForm& form) {
+    const editor::TImportResult result = Run([](TImportForm& form) {
         form.Maska.SetKwt(5);
         form.Maska.SetDefKwt(2.5);
         return false;
     });
     EXPECT_TRUE(lib->Items().empty());
+    EXPECT_FALSE(result.imported);
     EXPECT_EQ(progress.log, "hide;");
     const TMaska saved = SavedMask();
     EXPECT_EQ(saved.Kwt(), 5);
@@ -454,19 +509,44 @@ TEST_F(ImportCsvTest, UnreadableTableChangesNothing) {
     EXPECT_EQ(platform::ReadWholeFile(maskFile), before);
 }
 
-TEST_F(ImportCsvTest, UnwritableMaskRaisesAfterTheImport) {
+TEST_F(ImportCsvTest, UnwritableMaskLeavesTheImportAndNamesTheFile) {
     // A table name whose mask name is longer than any file name may be.
     table = dir.Path() / (std::string(248, 't') + ".csv");
     std::ofstream(table) << "A;S1;900;500\n;S2;800;400\nB;S3;700;300\n";
-    EXPECT_THROW(Run([](TImportForm& form) {
-                     form.Maska.SetNamePrib(1);
-                     form.Maska.SetKwt(2);
-                     form.Maska.SetDlina(3);
-                     return true;
-                 }),
-                 platform::FileError);
+    const editor::TImportResult result = Run([](TImportForm& form) {
+        form.Maska.SetNamePrib(1);
+        form.Maska.SetKwt(2);
+        form.Maska.SetDlina(3);
+        return true;
+    });
     EXPECT_EQ(lib->Items().size(), 2u);
+    ASSERT_TRUE(result.imported);
+    EXPECT_EQ(result.imported->sizes, 3);
+    EXPECT_NE(result.maskError.find(table.filename().string() + ".ini"), std::string::npos)
+        << result.maskError;
     EXPECT_EQ(progress.log, "start 3;hide;");
+}
+
+// A spreadsheet's "Unicode text": the table and its mask in UTF-16, the mask kept in UTF-16.
+TEST_F(ImportCsvTest, Utf16TableAndMask) {
+    for (const auto order : {platform::Utf16Order::LittleEndian, platform::Utf16Order::BigEndian}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Put(table, Utf16(u"Компакт;S1;900;500\r\n;S2;800;400\r\n", order));
+        Put(maskFile, Utf16(u"; маска\r\n[Maska]\r\nNameTip=0\r\nNamePrib=1\r\nKwt=2\r\nDlina=3\r\n"
+                            u"[Data]\r\nYesOtherCol=0\r\nIsKwt=0\r\nPostav=Завод\r\n",
+                            order));
+        lib = TPriborLib::NewInstance();
+        Run([](TImportForm&) { return true; });
+        ASSERT_EQ(lib->Items().size(), 1u);
+        EXPECT_EQ(lib->Items()[0]->NameP(), W("Компакт"));
+        EXPECT_EQ(lib->Items()[0]->Postavka(), W("Завод"));
+        EXPECT_EQ(lib->Items()[0]->Items().size(), 2u);
+        const std::string saved = platform::ReadWholeFile(maskFile);
+        EXPECT_EQ(platform::Utf16FileOrder(saved), order);
+        EXPECT_NE(saved.find(Utf16(u"; маска\r\n[Maska]\r\nNameTip=0\r\n", order).substr(2)),
+                  std::string::npos);
+        EXPECT_EQ(saved.find("IsSeekTipLitr"), std::string::npos) << "no 8-bit text appended";
+    }
 }
 
 } // namespace

@@ -117,6 +117,20 @@ TEST(Cp1251Test, TextFilesAreUtf8WhenValidElse1251) {
     EXPECT_EQ(TextFileBytesToCp1251("abc"), "abc");
 }
 
+TEST(Cp1251Test, TextFilesWithAUtf16ByteOrderMarkAreUtf16) {
+    using namespace std::string_view_literals;
+    EXPECT_EQ(TextFileBytesToCp1251("\xFF\xFE\x1A\x04;\0"
+                                    "1\0"sv),
+              Cp("К;1"));
+    EXPECT_EQ(TextFileBytesToCp1251("\xFE\xFF\x04\x1A\0;\0"
+                                    "1"sv),
+              Cp("К;1"));
+    EXPECT_EQ(TextFileBytesToCp1251("\xFF\xFE"
+                                    "A"sv),
+              "")
+        << "an odd last byte is no character";
+}
+
 TEST(Cp1251Test, CaseOfEveryByte) {
     // Expected partners, written out independently of the code page table.
     std::array<int, 256> upper{};

@@ -27,6 +27,12 @@ TEST_F(DialogsTest, DefaultWritesToStandardErrorAndAnswersNo) {
     EXPECT_EQ(output, "message: Ошибка: файл не найден\nquestion: Удалить тип? (answered no)\n");
 }
 
+TEST_F(DialogsTest, AWarningWithoutABoxOfItsOwnIsAMessage) {
+    testing::internal::CaptureStderr();
+    CurrentDialogs().ShowWarning("Маска импорта не сохранена.");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Маска импорта не сохранена.\n");
+}
+
 TEST_F(DialogsTest, InstalledDialogsAnswerUntilReplaced) {
     auto scripted = std::make_unique<ScriptedDialogs>();
     scripted->answers = {true, false};

@@ -153,6 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Postav", Cp("Новый"), Cp("[Data]\nKoment=Старый\nPostav=Новый\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// As the profile functions do: a file with a UTF-16 byte order mark is read and written in UTF-16.
+TEST_F(IniFileTest, Utf16FilesStayUtf16) {
+    using platform::Utf16FileBytes;
+    for (const auto order : {platform::Utf16Order::LittleEndian, platform::Utf16Order::BigEndian}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Put(Utf16FileBytes(u"; заметка\r\n[Maska]\r\nNameTip=3\r\n[Data]\r\nPostav=Завод\r\n", order));
+        EXPECT_EQ(ini.ReadInteger("maska", "nametip", 1), 3);
+        EXPECT_EQ(ini.ReadString("Data", "Postav", ""), Cp("Завод"));
+        ini.WriteString("Data", "Postav", Cp("Новый"));
+        ini.WriteInteger("Maska", "Kwt", 2);
+        EXPECT_EQ(Bytes(), Utf16FileBytes(u"; заметка\r\n[Maska]\r\nNameTip=3\r\nKwt=2\r\n[Data]\r\n"
+                                          u"Postav=Новый\r\n",
+                                          order));
+    }
+}
+
 TEST_F(IniFileTest, CyrillicFoldersHoldTheFile) {
     const fs::path folder = dir.Path() / u8"Таблицы «Ravindo»";
     fs::create_directory(folder);

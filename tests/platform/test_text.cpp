@@ -40,6 +40,44 @@ TEST(TextTest, Utf16LittleEndianBytes) {
     EXPECT_EQ(Utf16LeToText(""), u"");
 }
 
+TEST(TextTest, Utf16FilesByTheirByteOrderMark) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view bytes;
+        Utf16Order order;
+        std::u16string_view text;
+    } cases[] = {
+        {"\xFF\xFE"
+         "A\0\x16\x04"sv,
+         Utf16Order::LittleEndian, u"AЖ"},
+        {"\xFE\xFF"
+         "\0A\x04\x16"sv,
+         Utf16Order::BigEndian, u"AЖ"},
+        {"\xFF\xFE"
+         "A\0B"sv,
+         Utf16Order::LittleEndian, u"A"}, // an odd last byte is no character
+        {"\xFE\xFF"
+         "\0"sv,
+         Utf16Order::BigEndian, u""},
+        {"\xFF\xFE"sv, Utf16Order::LittleEndian, u""},
+        {"\xFF"sv, Utf16Order::None, u""},
+        {"\xEF\xBB\xBF"
+         "A"sv,
+         Utf16Order::None, u""},
+        {""sv, Utf16Order::None, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(Utf16FileOrder(c.bytes), c.order);
+        if (c.order == Utf16Order::None) continue;
+        EXPECT_EQ(Utf16FileText(c.bytes, c.order), c.text);
+    }
+    EXPECT_EQ(Utf16FileBytes(u"AЖ", Utf16Order::LittleEndian), "\xFF\xFE"
+                                                               "A\0\x16\x04"sv);
+    EXPECT_EQ(Utf16FileBytes(u"AЖ", Utf16Order::BigEndian), "\xFE\xFF"
+                                                            "\0A\x04\x16"sv);
+}
+
 TEST(TextTest, CasePartners) {
     const std::pair<char32_t, char32_t> pairs[] = {
         {U'A', U'a'}, {U'Z', U'z'}, {U'À', U'à'}, {U'Þ', U'þ'}, {U'А', U'а'}, {U'Я', U'я'},

@@ -15,6 +15,7 @@ namespace platform {
 class ScriptedDialogs : public Dialogs {
 public:
     void ShowMessage(const std::string& text) override;
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
     bool Confirm(const std::string& text) override;
 
     // Records the request and answers from fileAnswers (cancel when empty or nullopt).
@@ -47,6 +48,7 @@ public:
     };
 
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::vector<FileRequest> fileRequests;

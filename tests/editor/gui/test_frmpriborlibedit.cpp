@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -775,29 +776,53 @@ TEST_F(FrmPriborLibEditTest, NewPriborLibEditorOpensAnEmptyCatalogFromPribLibOnl
     EXPECT_ANY_THROW(editor::NewPriborLibEditor(*none, *paths));
 }
 
-TEST_F(FrmPriborLibEditTest, ImportAddsTheTableAndSelectsTheLastSupplier) {
-    AddSmallCatalog();
-    const fs::path table = Dir() / "table.csv";
-    platform::WriteFileSafely(table, "Radiator R;S1;900\n;S2;800\nPanel P;S3;700\n", platform::Backup::None);
-    platform::WriteFileSafely(
-        Dir() / "table.csv.ini",
-        "[Maska]\nNameTip=0\nNamePrib=1\nKwt=2\n[Data]\nYesOtherCol=0\nIsKwt=0\nPostav=Zavod\n",
-        platform::Backup::None);
-    Open();
-    dialogs->fileAnswers.push_back(table);
+// Imports the table through the menu, starting the import as soon as its dialog shows.
+void ImportTable(const fs::path& aTable) {
+    std::ofstream(aTable, std::ios::binary) << "Radiator R;S1;900\n;S2;800\n; ;kW\nPanel P;S3;700\n";
     QTimer::singleShot(0, [] {
         auto* form = qobject_cast<editor::TfrmImport*>(QApplication::activeModalWidget());
         if (!form) return ADD_FAILURE() << "no import dialog";
+        form->Maska.SetNameTip(0);
+        form->Maska.SetNamePrib(1);
+        form->Maska.SetKwt(2);
+        form->Maska.SetDlina(2);
+        form->Maska.SetPostavshik("Zavod");
         form->accept();
     });
+}
+
+TEST_F(FrmPriborLibEditTest, ImportAddsTheTableAndSelectsTheLastSupplier) {
+    AddSmallCatalog();
+    const fs::path table = Dir() / "table.csv";
+    Open();
+    dialogs->fileAnswers.push_back(table);
+    ImportTable(table);
     Choose("mniImport");
-    ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.front();
+    EXPECT_EQ(dialogs->messages,
+              std::vector<std::string>{"Импортировано ТИПов: 2, размеров: 3. Пропущено строк: 1."});
+    EXPECT_TRUE(dialogs->warnings.empty());
     EXPECT_EQ(dialogs->fileRequests.back().filter, "*.csv|*.csv");
     EXPECT_EQ(lib->Items().size(), 5u);
     EXPECT_EQ(TopTexts().back(), Q("Zavod"));
     EXPECT_EQ(Current(), Q("Zavod"));
     EXPECT_EQ(Expanded(), QStringList{Q("Zavod")});
     EXPECT_FALSE(Control<QProgressBar>("pbImp")->isVisible());
+}
+
+// A vendor's folder is often read-only: the import stands and shows, then a warning names the mask.
+TEST_F(FrmPriborLibEditTest, UnwritableMaskIsAWarningAfterTheImportShows) {
+    AddSmallCatalog();
+    // A table name whose mask name is longer than any file name may be.
+    const fs::path table = Dir() / (std::string(248, 't') + ".csv");
+    Open();
+    dialogs->fileAnswers.push_back(table);
+    ImportTable(table);
+    Choose("mniImport");
+    EXPECT_EQ(TopTexts().back(), Q("Zavod"));
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+    ASSERT_EQ(dialogs->warnings.size(), 1u);
+    EXPECT_NE(dialogs->warnings[0].find(table.filename().string() + ".ini"), std::string::npos)
+        << dialogs->warnings[0];
 }
 
 TEST_F(FrmPriborLibEditTest, FailedImportShowsItsErrorAndKeepsTheTree) {

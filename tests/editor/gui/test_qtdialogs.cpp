@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using editor::QtDialogs;
 
@@ -68,20 +69,29 @@ TEST(QtDialogsTest, MessageShowsItsText) {
     EXPECT_EQ(shown.toStdString(), "Отсутствует файл: x");
 }
 
-// File names and errors may look like markup: they are shown as they stand.
-TEST(QtDialogsTest, MessagesAndQuestionsAreShownAsPlainText) {
+// File names and errors may look like markup: they are shown as they stand, each in its kind of box.
+TEST(QtDialogsTest, MessagesQuestionsAndWarningsAreShownAsPlainText) {
     QtDialogs dialogs;
     const std::string text = "Отсутствует файл: /tmp/<b>x</b>.libx";
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"message", [&] { dialogs.ShowMessage(text); }},
-        {"question", [&] { dialogs.Confirm(text); }},
+    const std::tuple<const char*, QMessageBox::Icon, std::function<void()>> cases[] = {
+        {"message", QMessageBox::Information, [&] { dialogs.ShowMessage(text); }},
+        {"question", QMessageBox::Question, [&] { dialogs.Confirm(text); }},
+        {"warning", QMessageBox::Warning, [&] { dialogs.ShowWarning(text); }},
     };
-    for (const auto& [what, call] : cases) {
+    for (const auto& [what, icon, call] : cases) {
         SCOPED_TRACE(what);
         Qt::TextFormat format = Qt::AutoText;
-        OnNextBox<QMessageBox>([&](QMessageBox& box) { format = box.textFormat(); });
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QString shown;
+        OnNextBox<QMessageBox>([&](QMessageBox& box) {
+            format = box.textFormat();
+            shownIcon = box.icon();
+            shown = box.text();
+        });
         call();
         EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shownIcon, icon);
+        EXPECT_EQ(shown.toStdString(), text);
     }
 }
 
