@@ -14,6 +14,7 @@
 #include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -511,8 +512,11 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
                                     bool aLowerExt) {
     std::string name = AskSaveName(aExt);
     if (name.empty()) return;
-    // The old layout writes its extension in lower case: record the file really written.
-    if (aLowerExt) name = platform::PathToAnsi(platform::AnsiToPath(name).replace_extension(aExt));
+    // The old layout writes its extension in lower case, and a write finds a name in any case, as
+    // on Windows: record the file really written.
+    std::filesystem::path file = platform::AnsiToPath(name);
+    if (aLowerExt) file.replace_extension(aExt);
+    name = platform::PathToAnsi(platform::ExistingSpelling(file));
     // What a failed read left is a part of its file: it replaces a file only when the user agrees.
     if (FPriborLib->PartlyRead() &&
         !platform::CurrentDialogs().Confirm("База приборов прочитана не полностью.\nСохранить её в файл " +

@@ -587,6 +587,8 @@ TEST_F(FrmPriborLibEditTest, SaveAppendsTheExtensionUnlessPresentKeepsABackupAnd
         {"mniSave", "a", "a.libx"},         {"mniSave", "b.LIBX", "b.LIBX"},
         {"mniSave", "c.lib", "c.lib.libx"}, {"mniSaveAsOld", "d.libx", "d.libx.lib"},
         {"mniSaveAsOld", "e", "e.lib"},     {"mniSaveAsOld", "f.Lib", "f.lib"},
+        // A file whose name differs only in case is the one written, as on Windows, and recorded.
+        {"mniSaveAsOld", "g.LIB", "g.LIB"}, {"mniSave", "h.libx", "H.LIBX"},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.chosen);
