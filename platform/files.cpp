@@ -78,23 +78,6 @@ void RemoveLeftOvers(const fs::path& target) {
     }
 }
 
-// The file a write of `path` replaces: the spelling its folder holds, followed through symbolic
-// links to the file they point to.
-fs::path FileToReplace(const fs::path& path) {
-    constexpr int kMaxLinks = 40; // as many as the system follows before it gives up
-    fs::path file = ExistingSpelling(path);
-    std::error_code ec;
-    for (int links = 0; fs::is_symlink(fs::symlink_status(file, ec)); ++links) {
-        const fs::path target = fs::read_symlink(file, ec);
-        if (ec || links == kMaxLinks) {
-            if (!ec) ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-            throw FileError(Describe("Не удалось записать файл", path, ec.message()));
-        }
-        file = ExistingSpelling(target.is_absolute() ? target : file.parent_path() / target);
-    }
-    return file;
-}
-
 // Makes the ".bak" a second name of the file, replacing the previous ".bak" in one step, so that
 // the ".bak" too always holds a whole file.
 std::error_code KeepBackup(const fs::path& file, const fs::path& bak, const fs::path& companion,
@@ -152,6 +135,21 @@ fs::path ExistingSpelling(const fs::path& path) {
     return found.empty() ? path : path.parent_path() / found;
 }
 
+fs::path FileToReplace(const fs::path& path, std::error_code& error) {
+    constexpr int kMaxLinks = 40; // as many as the system follows before it gives up
+    error.clear();
+    fs::path file = ExistingSpelling(path);
+    std::error_code ignored;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(file, ignored)); ++links) {
+        const fs::path target = fs::read_symlink(file, error);
+        if (!error && links == kMaxLinks)
+            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (error) break;
+        file = ExistingSpelling(target.is_absolute() ? target : file.parent_path() / target);
+    }
+    return file;
+}
+
 std::error_code HardLink(const fs::path& file, const fs::path& second) {
     std::error_code ec;
     fs::create_hard_link(file, second, ec);
@@ -176,7 +174,9 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
 
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep) {
-    const fs::path file = FileToReplace(path);
+    std::error_code unresolved;
+    const fs::path file = FileToReplace(path, unresolved);
+    if (unresolved) throw FileError(Describe("Не удалось записать файл", path, unresolved.message()));
     std::error_code ignored;
     const bool replaces = fs::is_regular_file(file, ignored);
     fs::path bak = file;

@@ -61,6 +61,11 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
 // the case of its letters; the path as given when neither exists.
 std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
 
+// The file a write of `path` replaces: the spelling its folder holds (ExistingSpelling), followed
+// through symbolic links to the file they lead to. When a link cannot be read or the links go round,
+// the error says why and the name reached is returned.
+std::filesystem::path FileToReplace(const std::filesystem::path& path, std::error_code& error);
+
 // The system's own calls under WriteFileSafely, one file per system.
 
 // A file this process writes beside the one it will replace. It is marked in use while the object

@@ -474,8 +474,13 @@ void TForm1::KeepCopy(int FileIdx, const QString& file, const QString& to, const
     if (existing.isEmpty() || OfThisRun(existing)) return;
     // A copy's name taken under another spelling counts as taken.
     const QString copy = QFile::decodeName(platform::ExistingSpelling(Native(to)).c_str());
-    if (!platform::KeepSecondName(Native(existing), Native(copy), fLinkStep)) {
-        fKept.push_back({FileIdx, existing, copy, Identity(existing)});
+    // The copy is of the file a symbolic link leads to, the one the new file replaces: a second
+    // name of the link itself would lead to the new file.
+    std::error_code error;
+    const std::filesystem::path kept = platform::FileToReplace(Native(existing), error);
+    if (!error) error = platform::KeepSecondName(kept, Native(copy), fLinkStep);
+    if (!error) {
+        fKept.push_back({FileIdx, QFile::decodeName(kept.c_str()), copy, Identity(existing)});
         Log(done);
     } else {
         Report(report);

@@ -94,8 +94,9 @@ private:
     std::string TrubLib;
     std::string fPathUserDoc;
     QString fDescription;
-    // A previous copy this run made: the entry it was made for, the file kept, its "_old" name and
-    // the file's identity then (device and inode), which tells whether the file was replaced since.
+    // A previous copy this run made: the entry it was made for, the file kept (the one a symbolic
+    // link leads to), its "_old" name and the file's identity then (device and inode), which tells
+    // whether the file was replaced since.
     struct TKept {
         int entry;
         QString file;

@@ -354,13 +354,23 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
 }
 
 // Takes the files' names in the folder for this run; refuses them all, taking none, when one of them
-// is taken already or repeats, since the second file would replace what the run has just installed.
+// is taken already or repeats, since the second file would replace what the run has just installed,
+// or when the file it replaces is one the user may not write.
 bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, const QStringList& files) {
     QStringList claimed;
     for (const QString& file : files) {
-        const QString key = QDir(folder).filePath(file).toCaseFolded();
+        const QString path = QDir(folder).filePath(file);
+        const QString key = path.toCaseFolded();
         if (fInstalled.contains(key) || claimed.contains(key))
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
+        // Links that cannot be followed fail at the move, with the system's reason.
+        std::error_code unresolved;
+        if (const std::filesystem::path replaced =
+                platform::FileToReplace(QFile::encodeName(path).toStdString(), unresolved);
+            platform::WriteProtected(replaced))
+            return Fail(
+                index, name,
+                {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.c_str()))});
         claimed << key;
     }
     fInstalled << claimed;
@@ -368,15 +378,16 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
 }
 
 // One rename of a file flushed to the disk, so that the target path holds the old file or the whole
-// new one at every moment, also after a power loss.
+// new one at every moment, also after a power loss. A symbolic link stays a link: the file it leads
+// to is replaced (a link to another file system fails at the rename, saying why).
 bool TWebUpdate::Place(int index, const QString& name, const QString& from, const QString& to) {
     namespace fs = std::filesystem;
     const fs::path source = QFile::encodeName(from).toStdString();
-    const fs::path destination = QFile::encodeName(to).toStdString();
+    std::error_code error;
+    const fs::path destination = platform::FileToReplace(QFile::encodeName(to).toStdString(), error);
     std::error_code missing;
     const fs::file_status replaced = fs::status(destination, missing);
-    std::error_code error;
-    fs::permissions(source, fs::exists(replaced) ? replaced.permissions() : NewFileMode(), error);
+    if (!error) fs::permissions(source, fs::exists(replaced) ? replaced.permissions() : NewFileMode(), error);
     if (!error) error = platform::FlushFileToDisk(source);
     if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
     if (!error) platform::FlushFolder(destination.parent_path());

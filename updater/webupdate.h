@@ -18,6 +18,7 @@
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.
+// So is an entry whose file (or a file of whose cabinet) the user may not write.
 #pragma once
 
 #include <QDateTime>

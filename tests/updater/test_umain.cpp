@@ -400,6 +400,7 @@ struct CopiesCase {
     QStringList cab{};           // when set, the one entry is a cabinet of these files
     bool complete = true;        // else one red line and the registry untouched
     const char* alias = nullptr; // when set, a second name of the first file before the run
+    bool linked = false;         // the first file a symbolic link to a file of its content elsewhere
 };
 
 const CopiesCase kCopiesCases[] = {
@@ -481,6 +482,15 @@ const CopiesCase kCopiesCases[] = {
      {},
      true,
      "Pribor.lib"},
+    // The link stays and the file it leads to is replaced; the previous copy holds what it held.
+    {"catalog a symbolic link to a shared file",
+     {"Trub.lib"},
+     {"Trub.lib"},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}},
+     {},
+     true,
+     nullptr,
+     true},
 };
 
 class FormCopies : public FormTest, public ::testing::WithParamInterface<CopiesCase> {};
@@ -491,6 +501,11 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
         WriteFile(F + name, "old " + name.toUtf8());
     if (c.alias)
         std::filesystem::create_hard_link((F + c.before.first()).toStdString(), (F + c.alias).toStdString());
+    const std::filesystem::path shared = sandbox.Temp() / "shared.lib";
+    if (c.linked) {
+        std::filesystem::rename((F + c.before.first()).toStdString(), shared);
+        std::filesystem::create_symlink(shared, (F + c.before.first()).toStdString());
+    }
     std::vector<std::pair<QByteArray, QByteArray>> cabinet;
     for (const QString& name : c.cab)
         cabinet.emplace_back(name.toUtf8(), "new");
@@ -507,6 +522,10 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
     }
     names.sort();
     EXPECT_EQ(TargetFiles(), names);
+    if (c.linked) {
+        EXPECT_TRUE(std::filesystem::is_symlink((F + c.before.first()).toStdString()));
+        EXPECT_EQ(ReadFile(QString::fromStdString(shared.string())), "new");
+    }
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(CloseShown(), c.complete);
     EXPECT_EQ(Log().filter(R + "Файл <B>").size(), c.complete ? 0 : 1) << Log().join('\n').toStdString();
@@ -670,6 +689,7 @@ struct FailureCase {
     qint64 progress;                     // the progress at the end
     const char* served = "Pribor.libx";
     int controlDeadline = 0;             // when set, the control file's bound, below its transfer timeout
+    bool readOnly = false;               // the file of the local name may not be written (mode 0444)
 };
 
 // A name longer than the file system takes, and the system's own words for that.
@@ -790,6 +810,17 @@ const FailureCase kFailureCases[] = {
      0,
      "Pribor.libx",
      300},
+    {"catalog the user may not write",
+     "Pribor.libx",
+     {},
+     {200, "new", {}, false},
+     {},
+     "Pribor.libx",
+     "Файл защищён от записи: ",
+     8,
+     "Pribor.libx",
+     0,
+     true},
 };
 
 class FormFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -799,6 +830,8 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
     WriteFile(F + "Trub.lib", "old trub");
     WriteFile(F + "Pribor.lib", "old lib");
     WriteFile(F + "Pribor.libx", "old libx");
+    if (c.readOnly)
+        std::filesystem::permissions((F + c.localversion).toStdString(), std::filesystem::perms(0444));
     server.Serve("/files/Trub.lib", "new trub");
     server.Serve("/files/" + QByteArray(c.served), c.response);
     server.Serve("/pribor_lib.INF",
