@@ -30,6 +30,11 @@ std::string LastErrorText() {
     return errno != 0 ? std::generic_category().message(errno) : std::string();
 }
 
+// The folder that holds a file, "." for a bare name.
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 // Temporary files of a target are named after it: its name, ".tmp" and a number. The backup is
 // made under that name with ".bak" appended before it replaces the ".bak".
 constexpr std::string_view kTemporary = ".tmp";
@@ -60,7 +65,7 @@ bool IsTemporaryOf(const fs::path::string_type& name, const fs::path::string_typ
 // has in use, then the backup names whose temporary file is gone (a living writer renames its
 // backup name before its temporary file).
 void RemoveLeftOvers(const fs::path& target) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(target);
     const fs::path::string_type name = target.filename().native();
     std::error_code ec;
     std::vector<fs::path> companions;
@@ -124,7 +129,7 @@ fs::path ExistingSpelling(const fs::path& path) {
     // apart), the exact one wins, else the first in byte order, so that every run picks the same.
     std::error_code ec;
     fs::path found;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(path);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
         if (entry == path.filename()) return path;
@@ -161,8 +166,8 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     if (fs::exists(fs::symlink_status(second, ec))) return std::make_error_code(std::errc::file_exists);
     if (!linkStep(file, second)) return {};
     // No link here (FAT, exFAT, a file of another user under protected links): a copy, on the disk
-    // before anything relies on it.
-    // A copy cut short (a full disk) is no copy: it goes, unless the name was taken meanwhile.
+    // before anything relies on it. A copy cut short (a full disk) is no copy: it goes, unless the
+    // name was taken meanwhile.
     std::error_code ignored;
     if (fs::copy_file(file, second, ec); ec) {
         if (ec != std::errc::file_exists) fs::remove(second, ignored);
@@ -202,7 +207,7 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось заменить файл", path, ec.message()));
     }
-    FlushFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    FlushFolder(FolderOf(file));
     return backupError;
 }
 

@@ -510,22 +510,22 @@ void TfrmPriborLibEdit::DetachEditors(const std::function<bool(const catalog::TP
 void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
                                     void (catalog::TPriborLib::*aSave)(const std::filesystem::path&),
                                     bool aLowerExt) {
-    std::string name = AskSaveName(aExt);
+    const std::string name = AskSaveName(aExt);
     if (name.empty()) return;
     // The old layout writes its extension in lower case, and a write finds a name in any case, as
     // on Windows: record the file really written.
     std::filesystem::path file = platform::AnsiToPath(name);
     if (aLowerExt) file.replace_extension(aExt);
-    name = platform::PathToAnsi(platform::ExistingSpelling(file));
+    file = platform::ExistingSpelling(file);
     // What a failed read left is a part of its file: it replaces a file only when the user agrees.
     if (FPriborLib->PartlyRead() &&
         !platform::CurrentDialogs().Confirm("База приборов прочитана не полностью.\nСохранить её в файл " +
-                                            platform::PathToUtf8(platform::AnsiToPath(name)) + "?"))
+                                            platform::PathToUtf8(file) + "?"))
         return;
     // The path changes only once the file is written, so the registry never learns a file that
     // could not be written.
-    (FPriborLib->*aSave)(platform::AnsiToPath(name));
-    FPaths->SetPribLib(name);
+    (FPriborLib->*aSave)(file);
+    FPaths->SetPribLib(platform::PathToAnsi(file));
     ShowPribLib();
 }
 
