@@ -3,8 +3,6 @@
 #include "platform/cp1251.h"
 #include "platform/files.h"
 
-#include <algorithm>
-
 namespace editor {
 
 namespace {
@@ -24,12 +22,8 @@ TImportRow SplitLine(std::string_view line) {
 } // namespace
 
 TImportTable ParseImportTable(std::string_view bytes) {
-    // Control-Z ends the text as the file's end does. In 8-bit text it is cut before the encoding is
-    // told from the bytes; in UTF-16 it is a character, and a byte 26 may be half of another one.
-    const bool utf16 = platform::Utf16FileOrder(bytes) != platform::Utf16Order::None;
-    std::string text =
-        platform::TextFileBytesToCp1251(utf16 ? bytes : bytes.substr(0, bytes.find(EndOfText)));
-    text.resize(std::min(text.size(), text.find(EndOfText)));
+    // Control-Z ends the text as the file's end does.
+    const std::string text = platform::TextFileBytesToCp1251(bytes, EndOfText);
 
     TImportTable table;
     std::string withoutCr;

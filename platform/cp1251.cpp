@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -75,6 +77,173 @@ constexpr std::array<unsigned char, 256> CaseTable(char32_t (*partner)(char32_t)
 constexpr auto kUpper = CaseTable(UpperCase);
 constexpr auto kLower = CaseTable(LowerCase);
 
+// Canonical combining classes of the combining marks of Latin, Greek and Cyrillic letters, the only
+// marks that meet letters with a 1251 form; any other character is taken as a class-0 character.
+struct CombiningClassRange {
+    char32_t first;
+    char32_t last;
+    unsigned char value;
+};
+constexpr CombiningClassRange kCombiningClasses[] = {
+    {0x0300, 0x0314, 230}, {0x0315, 0x0315, 232}, {0x0316, 0x0319, 220}, {0x031A, 0x031A, 232},
+    {0x031B, 0x031B, 216}, {0x031C, 0x0320, 220}, {0x0321, 0x0322, 202}, {0x0323, 0x0326, 220},
+    {0x0327, 0x0328, 202}, {0x0329, 0x0333, 220}, {0x0334, 0x0338, 1}, {0x0339, 0x033C, 220},
+    {0x033D, 0x0344, 230}, {0x0345, 0x0345, 240}, {0x0346, 0x0346, 230}, {0x0347, 0x0349, 220},
+    {0x034A, 0x034C, 230}, {0x034D, 0x034E, 220}, {0x0350, 0x0352, 230}, {0x0353, 0x0356, 220},
+    {0x0357, 0x0357, 230}, {0x0358, 0x0358, 232}, {0x0359, 0x035A, 220}, {0x035B, 0x035B, 230},
+    {0x035C, 0x035C, 233}, {0x035D, 0x035E, 234}, {0x035F, 0x035F, 233}, {0x0360, 0x0361, 234},
+    {0x0362, 0x0362, 233}, {0x0363, 0x036F, 230}, {0x0483, 0x0487, 230}, {0x1AB0, 0x1AB4, 230},
+    {0x1AB5, 0x1ABA, 220}, {0x1ABB, 0x1ABC, 230}, {0x1ABD, 0x1ABD, 220}, {0x1ABF, 0x1AC0, 220},
+    {0x1AC1, 0x1AC2, 230}, {0x1AC3, 0x1AC4, 220}, {0x1AC5, 0x1AC9, 230}, {0x1ACA, 0x1ACA, 220},
+    {0x1ACB, 0x1ACE, 230}, {0x1DC0, 0x1DC1, 230}, {0x1DC2, 0x1DC2, 220}, {0x1DC3, 0x1DC9, 230},
+    {0x1DCA, 0x1DCA, 220}, {0x1DCB, 0x1DCC, 230}, {0x1DCD, 0x1DCD, 234}, {0x1DCE, 0x1DCE, 214},
+    {0x1DCF, 0x1DCF, 220}, {0x1DD0, 0x1DD0, 202}, {0x1DD1, 0x1DF5, 230}, {0x1DF6, 0x1DF6, 232},
+    {0x1DF7, 0x1DF8, 228}, {0x1DF9, 0x1DF9, 220}, {0x1DFA, 0x1DFA, 218}, {0x1DFB, 0x1DFB, 230},
+    {0x1DFC, 0x1DFC, 233}, {0x1DFD, 0x1DFD, 220}, {0x1DFE, 0x1DFE, 230}, {0x1DFF, 0x1DFF, 220},
+    {0x20D0, 0x20D1, 230}, {0x20D2, 0x20D3, 1}, {0x20D4, 0x20D7, 230}, {0x20D8, 0x20DA, 1},
+    {0x20DB, 0x20DC, 230}, {0x20E1, 0x20E1, 230}, {0x20E5, 0x20E6, 1}, {0x20E7, 0x20E7, 230},
+    {0x20E8, 0x20E8, 220}, {0x20E9, 0x20E9, 230}, {0x20EA, 0x20EB, 1}, {0x20EC, 0x20EF, 220},
+    {0x20F0, 0x20F0, 230}, {0x2DE0, 0x2DFF, 230}, {0xA66F, 0xA66F, 230}, {0xA674, 0xA67D, 230},
+    {0xA69E, 0xA69F, 230}, {0xFE20, 0xFE26, 230}, {0xFE27, 0xFE2D, 220}, {0xFE2E, 0xFE2F, 230},
+};
+
+unsigned char CombiningClass(char32_t c) {
+    const auto* range = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
+                                         [](char32_t wanted, const CombiningClassRange& entry) {
+                                             return wanted < entry.first;
+                                         });
+    return range != std::begin(kCombiningClasses) && c <= (--range)->last ? range->value : 0;
+}
+
+// Every canonical composition whose first character has a 1251 form: the letters each mark composes
+// with. Only the compositions below give characters that 1251 has.
+struct MarkLetters {
+    char32_t mark;
+    std::u16string_view letters;
+};
+constexpr MarkLetters kCompositions[] = {
+    {0x0300, u"AEINOUWYaeinouwyЕИеи"},
+    {0x0301, u"ACEGIKLMNOPRSUWYZacegiklmnoprsuwyzГКгк"},
+    {0x0302, u"ACEGHIJOSUWYZaceghijosuwyz"},
+    {0x0303, u"AEINOUVYaeinouvy"},
+    {0x0304, u"AEGIOUYaegiouyИУиу"},
+    {0x0306, u"AEGIOUaegiouАЕЖИУаежиу"},
+    {0x0307, u"ABCDEFGHIMNOPRSTWXYZabcdefghmnoprstwxyz"},
+    {0x0308, u"AEHIOUWXYaehiotuwxyІАЕЖЗИОУЧЫЭаежзиоучыэі"},
+    {0x0309, u"AEIOUYaeiouy"},
+    {0x030A, u"AUauwy"},
+    {0x030B, u"OUouУу"},
+    {0x030C, u"ACDEGHIKLNORSTUZacdeghijklnorstuz"},
+    {0x030F, u"AEIORUaeioru"},
+    {0x0311, u"AEIORUaeioru"},
+    {0x031B, u"OUou"},
+    {0x0323, u"ABDEHIKLMNORSTUVWYZabdehiklmnorstuvwyz"},
+    {0x0324, u"Uu"},
+    {0x0325, u"Aa"},
+    {0x0326, u"STst"},
+    {0x0327, u"CDEGHKLNRSTcdeghklnrst"},
+    {0x0328, u"AEIOUaeiou"},
+    {0x032D, u"DELNTUdelntu"},
+    {0x032E, u"Hh"},
+    {0x0330, u"EIUeiu"},
+    {0x0331, u"BDKLNRTZbdhklnrtz"},
+    {0x0338, u"<=>"},
+};
+
+struct Composite {
+    char16_t letter;
+    char16_t mark;
+    char16_t composite;
+};
+constexpr Composite kCp1251Composites[] = {
+    {u'Г', 0x0301, u'Ѓ'}, {u'г', 0x0301, u'ѓ'}, {u'К', 0x0301, u'Ќ'}, {u'к', 0x0301, u'ќ'},
+    {u'И', 0x0306, u'Й'}, {u'и', 0x0306, u'й'}, {u'У', 0x0306, u'Ў'}, {u'у', 0x0306, u'ў'},
+    {u'Е', 0x0308, u'Ё'}, {u'е', 0x0308, u'ё'}, {u'І', 0x0308, u'Ї'}, {u'і', 0x0308, u'ї'},
+};
+
+// Builds catalog text from outside characters in their order: letters and combining marks composed
+// as Unicode's normalization form C composes them (for every letter that has a 1251 form), then each
+// character as its 1251 byte. What is left without a 1251 form becomes '?': a letter as one, with the
+// marks on it, and a mark left on a kept letter.
+class CatalogText {
+public:
+    explicit CatalogText(std::size_t size) { fText.reserve(size); }
+
+    void Add(char32_t c) {
+        // Characters that the normalization replaces by others.
+        switch (c) {
+        case 0x0340: c = 0x0300; break;
+        case 0x0341: c = 0x0301; break;
+        case 0x0343: c = 0x0313; break;
+        case 0x0344: Add(0x0308); c = 0x0301; break;
+        case 0x037E: c = U';'; break;
+        case 0x0387: c = 0x00B7; break;
+        case 0x1FEF: c = U'`'; break;
+        case 0x212A: c = U'K'; break;
+        default: break;
+        }
+        if (const unsigned char combiningClass = CombiningClass(c)) return AddMark(c, combiningClass);
+        const int byte = FindByte(c);
+        fLetterAt = fText.size();
+        fText += byte < 0 ? '?' : static_cast<char>(byte);
+        fLetter = byte < 0 ? Letter::Lost : Letter::Kept;
+        fKept = c;
+        fBlocking.reset();
+    }
+
+    std::string Take() { return std::move(fText); }
+
+private:
+    // A mark composes with the kept letter unless a mark of its class is left between them; marks
+    // of lower classes go first in the normal form and block nothing.
+    void AddMark(char32_t mark, unsigned char combiningClass) {
+        if (fLetter == Letter::Lost) return;
+        if (fLetter == Letter::Kept && !fBlocking[combiningClass] && Composes(fKept, mark)) {
+            const auto* composite = std::find_if(
+                std::begin(kCp1251Composites), std::end(kCp1251Composites),
+                [&](const Composite& entry) { return entry.letter == fKept && entry.mark == mark; });
+            if (composite == std::end(kCp1251Composites)) {
+                fText.resize(fLetterAt);
+                fText += '?';
+                fLetter = Letter::Lost;
+                return;
+            }
+            fKept = composite->composite;
+            fText[fLetterAt] = static_cast<char>(FindByte(fKept));
+            return;
+        }
+        if (fLetter == Letter::Kept) fBlocking.set(combiningClass);
+        fText += '?';
+    }
+
+    static bool Composes(char32_t letter, char32_t mark) {
+        const auto* entry = std::find_if(std::begin(kCompositions), std::end(kCompositions),
+                                         [&](const MarkLetters& e) { return e.mark == mark; });
+        return entry != std::end(kCompositions) && letter <= 0xFFFF &&
+               entry->letters.find(static_cast<char16_t>(letter)) != std::u16string_view::npos;
+    }
+
+    enum class Letter { None, Kept, Lost };
+
+    std::string fText;
+    Letter fLetter = Letter::None; // the last letter: none yet, kept as fKept, or lost
+    std::size_t fLetterAt = 0;     // where its byte is in fText
+    char32_t fKept = 0;
+    std::bitset<256> fBlocking; // classes of the marks left on the kept letter
+};
+
+// The one way outside text becomes catalog text; `decode` reads one character from the front of
+// the text, a malformed one as U+FFFD.
+template <class Text> std::string ToCatalogText(Text text, DecodedChar (*decode)(Text)) {
+    CatalogText result(text.size());
+    while (!text.empty()) {
+        const DecodedChar decoded = decode(text);
+        result.Add(decoded.valid ? decoded.codePoint : kReplacement);
+        text.remove_prefix(decoded.length);
+    }
+    return result.Take();
+}
+
 char MapCase(const std::array<unsigned char, 256>& table, char c) {
     return static_cast<char>(table[static_cast<unsigned char>(c)]);
 }
@@ -106,18 +275,7 @@ std::string Cp1251ToUtf8(std::string_view text) {
 }
 
 std::string Utf8ToCp1251(std::string_view text) {
-    // ASCII reads the same in both encodings: the ASCII start, usually the whole text, goes in one copy.
-    const std::size_t ascii =
-        std::find_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) - text.begin();
-    std::string result(text.substr(0, ascii));
-    text.remove_prefix(ascii);
-    result.reserve(result.size() + text.size());
-    while (!text.empty()) {
-        const DecodedChar decoded = DecodeUtf8(text);
-        result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
-        text.remove_prefix(decoded.length);
-    }
-    return result;
+    return ToCatalogText(text, DecodeUtf8);
 }
 
 std::u16string Cp1251ToUtf16(std::string_view text) {
@@ -129,21 +287,18 @@ std::u16string Cp1251ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToCp1251(std::u16string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    // A character beyond the Basic Multilingual Plane is never in 1251: a pair gives one '?'.
-    while (!text.empty()) {
-        const DecodedChar decoded = DecodeUtf16(text);
-        result += decoded.valid ? UnicodeToCp1251(decoded.codePoint) : '?';
-        text.remove_prefix(decoded.length);
-    }
-    return result;
+    return ToCatalogText(text, DecodeUtf16);
 }
 
-std::string TextFileBytesToCp1251(std::string_view bytes) {
+std::string TextFileBytesToCp1251(std::string_view bytes, std::optional<char> end) {
     // A spreadsheet's "Unicode text" is UTF-16 behind its byte order mark.
-    if (const Utf16Order order = Utf16FileOrder(bytes); order != Utf16Order::None)
-        return Utf16ToCp1251(Utf16FileText(bytes, order));
+    if (const Utf16Order order = Utf16FileOrder(bytes); order != Utf16Order::None) {
+        std::u16string text = Utf16FileText(bytes, order);
+        if (end) text.resize(std::min(text.size(), text.find(char16_t(*end))));
+        return Utf16ToCp1251(text);
+    }
+    // An ASCII byte is that character in UTF-8 and in 1251 alike, and what follows it is no text.
+    if (end) bytes = bytes.substr(0, bytes.find(*end));
     if (!IsValidUtf8(bytes)) return std::string(bytes);
     // Editors on Windows start UTF-8 files with a byte order mark; it is no part of the text.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,16 +18,23 @@ char UnicodeToCp1251(char32_t codePoint);
 // 1251 text to UTF-8 (undefined bytes become U+FFFD).
 std::string Cp1251ToUtf8(std::string_view text);
 
-// UTF-8 text to 1251; characters 1251 lacks and malformed sequences become '?'.
+// Outside text (typed, pasted, read from a file or a document) becomes catalog text in one way:
+// letters written as a base letter and combining marks are composed as Unicode's normalization form
+// C composes them, then each character is its 1251 byte. What is still without a 1251 form becomes
+// '?', as a malformed sequence does: a letter with the marks on it as one '?', a mark left on a kept
+// letter as another.
+
+// UTF-8 text to 1251.
 std::string Utf8ToCp1251(std::string_view text);
 
 // 1251 text to UTF-16 and back, for windows and the registry.
 std::u16string Cp1251ToUtf16(std::string_view text);
 std::string Utf16ToCp1251(std::u16string_view text);
 
-// Text read from a file: UTF-16 when the bytes begin with its byte order mark, UTF-8 when they are
-// valid UTF-8 (a leading byte order mark dropped), else 1251; the result is 1251.
-std::string TextFileBytesToCp1251(std::string_view bytes);
+// Text read from a file, to its end or to the first ASCII character `end`: UTF-16 when the bytes
+// begin with its byte order mark, UTF-8 when the bytes before `end` are valid UTF-8 (a leading byte
+// order mark dropped), else 1251; the result is 1251.
+std::string TextFileBytesToCp1251(std::string_view bytes, std::optional<char> end = std::nullopt);
 
 // Upper and lower case of 1251 text, Latin and Cyrillic letters (Ё/ё included).
 char UpperCase1251(char c);

@@ -1,10 +1,10 @@
 #include "editor/gui/binding.h"
 
+#include "editor/gui/qttext.h"
 #include "platform/cp1251.h"
 
 #include <QLineEdit>
 #include <QMetaProperty>
-#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +39,7 @@ std::int32_t RoundToInt32(double value) {
 } // namespace
 
 QString CatalogCharacters(const QString& aText) {
-    // Composed first: a letter typed or pasted as a base letter and a combining mark ("й", "ё") is
-    // one character that 1251 holds.
-    const QString composed = aText.normalized(QString::NormalizationForm_C);
-    QString held;
-    held.reserve(composed.size());
-    for (const char32_t c : QStringView(composed).toUcs4())
-        if (c == U'?' || platform::UnicodeToCp1251(c) != '?') held.append(QString::fromUcs4(&c, 1));
-    return held;
+    return FromCp1251(platform::Utf16ToCp1251(aText.toStdU16String()));
 }
 
 QValidator::State TCatalogTextValidator::validate(QString& input, int& pos) const {
@@ -69,8 +62,7 @@ QVariant ToControlValue(const catalog::PropertyValue& value) {
         [](const auto& v) -> QVariant {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, std::string>) {
-                std::u16string text = platform::Cp1251ToUtf16(v);
-                return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+                return FromCp1251(v);
             } else {
                 return QVariant::fromValue(v);
             }

@@ -3,7 +3,7 @@
 // runs the bindings of one control when that control changed. The layer connects no signals: a
 // window calls BindingsList::Notify from its change handlers, and an object that reports its own
 // changes (the import mask) is passed on to BindScope::Notify. Text boxes bound to catalog texts
-// take only the characters those texts can hold.
+// show typed and pasted text as the catalog will hold it.
 #pragma once
 
 #include "catalog/properties.h"
@@ -45,11 +45,11 @@ QVariant ToControlValue(const catalog::PropertyValue& value);
 // rounded (and kept within 32 bits), RoundValue rounded for every kind.
 catalog::PropertyValue FromControlValue(const QVariant& value, ControlSide side, catalog::PropertyKind kind);
 
-// The text, composed (NFC), without the characters that a catalog text (code page 1251) cannot hold.
+// The text as a catalog text (code page 1251) holds it: composed, '?' for what 1251 lacks, as an
+// import of the same text stores it.
 QString CatalogCharacters(const QString& aText);
 
-// Takes only characters a catalog text can hold: others are left out as they are typed or
-// pasted, so that the box shows what the catalog will keep.
+// Turns text as it is typed or pasted into what the catalog will keep, so that the box shows it.
 class TCatalogTextValidator : public QValidator {
     Q_OBJECT
 public:

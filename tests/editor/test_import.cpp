@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         TableCase{"Utf8ToCp1251", "Радиатор;Ё", {{W("Радиатор"), W("Ё")}}},
         TableCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFРадиатор;1", {{W("Радиатор"), "1"}}},
+        // Letters written as a base letter and a combining mark, as tools on other systems write them.
+        TableCase{"Utf8DecomposedLettersComposed",
+                  "И\u0306ошкар-Е\u0308лка тип;и\u0306-500",
+                  {{W("Йошкар-Ёлка тип"), W("й-500")}}},
         TableCase{"Cp1251KeptWhenNotUtf8", "\xD0\xE0\xE4;\xCF", {{"\xD0\xE0\xE4", "\xCF"}}},
         // К is U+041A: its low byte is no control-Z.
         TableCase{"Utf16LittleEndian",

@@ -76,6 +76,31 @@ TEST(Cp1251Test, ConvertsTextsAndMarksMissingCharacters) {
     }
 }
 
+// Letters written as a base letter and combining marks are composed as Unicode's form C composes
+// them; what is then left without a 1251 form becomes '?': a letter with the marks on it as one.
+TEST(Cp1251Test, ComposesLettersAndMarksWhatItLacks) {
+    const std::pair<std::u16string_view, std::string_view> cases[] = {
+        {u"И\u0306ошкар-Е\u0308лка", "\xC9\xEE\xF8\xEA\xE0\xF0-\xA8\xEB\xEA\xE0"},
+        {u"и\u0306 е\u0308 І\u0308 і\u0308 У\u0306 у\u0306 Г\u0301 г\u0301 К\u0301 к\u0301",
+         "\xE9 \xB8 \xAF \xBF \xA1 \xA2 \x81 \x83 \x8D \x9D"},
+        {u"Г\u0341", "\x81"},              // a mark that stands for another
+        {u"\u212A\u037E\u0387", "K;\xB7"}, // characters that stand for others
+        {u"И\u0323\u0306", "\xC9?"},       // the mark below goes first and lets the breve compose
+        {u"И\u0306\u0308", "\xC9?"},       // the first of two marks above composes
+        {u"И\u0308\u0306", "?"},            // И with diaeresis has no 1251 form; the breve is blocked
+        {u"И\u0301\u0306", "\xC8??"},      // nothing composes: the acute blocks the breve
+        {u"И\u0344", "?"},                   // diaeresis and acute in one
+        {u"e\u0301 \u00E9 e\u0302\u0301", "? ? ?"},
+        {u"x\u0301 \u0301x", "x? ?x"},
+        {u"Straße 500×600 м²", "Stra?e 500?600 \xEC?"},
+        {u"\u4E2D\u0301\u0308", "?"},
+    };
+    for (const auto& [text, cp1251] : cases) {
+        EXPECT_EQ(Utf16ToCp1251(text), cp1251) << Utf16ToUtf8(text);
+        EXPECT_EQ(Utf8ToCp1251(Utf16ToUtf8(text)), cp1251) << Utf16ToUtf8(text);
+    }
+}
+
 TEST(Cp1251Test, Utf16) {
     EXPECT_EQ(Cp1251ToUtf16(Cp("Щит ё")), u"Щит ё");
     EXPECT_EQ(Utf16ToCp1251(u"Щит ё"), Cp("Щит ё"));

@@ -2,6 +2,7 @@
 #include "editor/gui/qttext.h"
 
 #include "catalog/priborclass.h"
+#include "editor/csvtable.h"
 #include "editor/maska.h"
 #include "platform/cp1251.h"
 
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace editor;
 
@@ -133,6 +136,82 @@ TEST(CatalogTextTest, LettersWithACombiningMarkAreKept) {
     EXPECT_EQ(edit.text(), Q("Йошкар-Ола, ёж й"));
     EXPECT_EQ(edit.cursorPosition(), edit.text().size());
     EXPECT_EQ(CatalogCharacters(decomposed), Q("Йошкар-Ола, ёж й"));
+}
+
+// A text box keeps of a typed or pasted text what an import of the same text stores.
+TEST(CatalogTextTest, TypedOrPastedTextIsKeptAsAnImportKeepsIt) {
+    for (const char* utf8 : {"И\u0306ошкар-Е\u0308лка тип", "Straße 500×600 м² 中"}) {
+        const std::string imported = ParseImportTable(utf8).at(0).at(0);
+        QLineEdit edit;
+        edit.setValidator(new TCatalogTextValidator(&edit));
+        edit.insert(Q(utf8));
+        EXPECT_EQ(edit.text().toStdString(), platform::Cp1251ToUtf8(imported));
+        EXPECT_EQ(FromControlValue(edit.text(), ControlSide::Text, catalog::PropertyKind::Text),
+                  catalog::PropertyValue(imported))
+            << utf8;
+    }
+}
+
+// Catalog text composes as Unicode's normalization form C does, checked against Qt's: every character
+// of code page 1251 (and a few without a 1251 form) followed by every combining mark of the Latin,
+// Greek and Cyrillic letters, and by two marks out of those that compose with such a letter and those
+// of every other combining class. What NFC leaves without a 1251 form: a letter becomes one '?' with
+// the marks on it, a mark on a kept letter '?'.
+TEST(CatalogTextTest, ComposesAsNormalizationFormC) {
+    const auto expected = [](const QString& text) {
+        std::string result;
+        bool letterLost = false;
+        for (const char32_t c : QStringView(text.normalized(QString::NormalizationForm_C)).toUcs4()) {
+            if (QChar::combiningClass(c) != 0) {
+                if (!letterLost) result += '?';
+                continue;
+            }
+            result += platform::UnicodeToCp1251(c);
+            letterLost = result.back() == '?' && c != U'?';
+        }
+        return result;
+    };
+    std::vector<char32_t> bases = {0x00E9, 0x04E4, 0x212A, 0x212B, 0x037E, 0x0387, 0x1FEF, 0x4E2D};
+    for (int byte = 0; byte < 256; ++byte)
+        bases.push_back(platform::Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+    std::vector<char32_t> marks;
+    for (const auto& [first, last] : {std::pair<char32_t, char32_t>{0x0300, 0x036F},
+                                      {0x0483, 0x0489},
+                                      {0x1AB0, 0x1AFF},
+                                      {0x1DC0, 0x1DFF},
+                                      {0x20D0, 0x20FF},
+                                      {0x2DE0, 0x2DFF},
+                                      {0xA66F, 0xA69F},
+                                      {0xFE20, 0xFE2F}})
+        for (char32_t mark = first; mark <= last; ++mark)
+            marks.push_back(mark);
+    const std::u32string pairedMarks =
+        U"\u0300\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u0309\u030A\u030B\u030C\u030F\u0311"
+        U"\u031B\u0323\u0324\u0325\u0326\u0327\u0328\u032D\u032E\u0330\u0331\u0338" // compose
+        U"\u0340\u0341\u0343\u0344"                                               // decompose
+        U"\u0310\u0483\u0315\u0316\u0321\u0334\u0345\u035C\u035D\u1DCE\u1DF7\u1DFA"; // others
+    std::vector<std::string> wrong;
+    const auto check = [&](std::u32string text) {
+        const QString qtext = QString::fromUcs4(text.data(), qsizetype(text.size()));
+        const std::string want = expected(qtext);
+        const std::string fromWindow = platform::Utf16ToCp1251(qtext.toStdU16String());
+        const std::string fromFile = platform::Utf8ToCp1251(qtext.toStdString());
+        if ((fromWindow != want || fromFile != want) && wrong.size() < 10) {
+            std::string codes;
+            for (const char32_t c : text)
+                codes += QString::number(c, 16).toStdString() + ' ';
+            wrong.push_back(codes + "-> " + fromWindow + " / " + fromFile + ", not " + want);
+        }
+    };
+    for (const char32_t base : bases) {
+        for (const char32_t mark : marks)
+            check({base, mark});
+        for (const char32_t first : pairedMarks)
+            for (const char32_t second : pairedMarks)
+                check({base, first, second});
+    }
+    check(U"\u0301x");
+    EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
 }
 
 TEST(BindingTest, WrongNamesAndSidesAreRefusedAtCreation) {

@@ -415,16 +415,16 @@ TEST_F(FrmEditTest, NumberColumnsShowTheirValuesWhole) {
 TEST_F(FrmEditTest, NamesAndTemplateValuesTakeOnlyCharactersTheCatalogHolds) {
     Open();
     ASSERT_TRUE(testenv::EditCell(*Grid(), Grid()->model()->index(1, 1), Q("Straße ü 中 «Ё»")));
-    EXPECT_EQ(Text(Grid(), 1, 1), Q("Strae   «Ё»"));
+    EXPECT_EQ(Text(Grid(), 1, 1), Q("Stra?e ? ? «Ё»"));
     ASSERT_TRUE(testenv::EditCell(*Maska(), Maska()->model()->index(8, 2), Q("МС-140 ü")));
-    EXPECT_EQ(Text(Maska(), 8, 2), Q("МС-140 "));
-    // Pasted names lose such characters on their way into the table, where the user sees it.
+    EXPECT_EQ(Text(Maska(), 8, 2), Q("МС-140 ?"));
+    // Pasted names show such characters as "?" on their way into the table, where the user sees it.
     Find<QPlainTextEdit>("Memo1")->setPlainText(Q("Straße"));
     dialogs->inputAnswers.push_back("1");
     Trigger("MenuItem1");
-    EXPECT_EQ(Text(Grid(), 0, 1), "Strae");
+    EXPECT_EQ(Text(Grid(), 0, 1), "Stra?e");
     Click("btnOk");
-    EXPECT_EQ(type.Items()[0]->Name(), "Strae");
+    EXPECT_EQ(type.Items()[0]->Name(), "Stra?e");
 }
 
 TEST_F(FrmEditTest, RestoreBringsBackTheRowsAndCloseLeavesTheTypeAlone) {

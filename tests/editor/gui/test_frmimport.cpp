@@ -187,7 +187,7 @@ TEST(FrmImport, TypedTextsAndNumbersReachTheMaskAsTheCatalogKeepsThem) {
     for (QCheckBox* check : form.findChildren<QCheckBox*>())
         check->setChecked(true); // every number box enabled, the comment edit shown
     const QString typedText = Q("Straße ü 中 «Ёж»");
-    const char* keptText = "Strae   «Ёж»";
+    const char* keptText = "Stra?e ? ? «Ёж»";
     struct Case {
         const char* control;
         std::string_view property;

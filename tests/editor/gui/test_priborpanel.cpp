@@ -306,19 +306,19 @@ TEST_F(PriborPanelTest, CatalogTextsTakeOnlyCharactersTheCatalogHolds) {
     Open();
     Select(t);
     const QString typed = Q("Straße ü 中 «Ёж» №");
-    const std::string kept = Utf8ToCp1251("Strae   «Ёж» №");
+    const std::string kept = Utf8ToCp1251("Stra?e ? ? «Ёж» №");
     const std::pair<const char*, std::string_view> fields[] = {
         {"edtName", "NameP"}, {"edtPostav", "Postavka"}, {"edtKomentar", "Koment"}, {"edtAdress", "Adress"}};
     for (const auto& [field, property] : fields) {
         auto* edit = Control<QLineEdit>(field);
         edit->clear();
         edit->insert(typed);
-        EXPECT_EQ(edit->text(), Q("Strae   «Ёж» №")) << field;
+        EXPECT_EQ(edit->text(), Q("Stra?e ? ? «Ёж» №")) << field;
         EXPECT_EQ(TPriborClass::Properties().Find(property)->get(*t), PropertyValue(kept)) << field;
     }
     auto* filtr = Control<QLineEdit>("cedtFiltr");
     filtr->insert(typed);
-    EXPECT_EQ(filtr->text(), Q("Strae   «Ёж» №"));
+    EXPECT_EQ(filtr->text(), Q("Stra?e ? ? «Ёж» №"));
 
     auto* sizes = Control<QTableView>("grdPriborData");
     ASSERT_TRUE(testenv::EditCell(*sizes, sizes->model()->index(0, 0), typed));
