@@ -87,7 +87,7 @@ struct CombiningClassRange {
 constexpr CombiningClassRange kCombiningClasses[] = {
     {0x0300, 0x0314, 230}, {0x0315, 0x0315, 232}, {0x0316, 0x0319, 220}, {0x031A, 0x031A, 232},
     {0x031B, 0x031B, 216}, {0x031C, 0x0320, 220}, {0x0321, 0x0322, 202}, {0x0323, 0x0326, 220},
-    {0x0327, 0x0328, 202}, {0x0329, 0x0333, 220}, {0x0334, 0x0338, 1}, {0x0339, 0x033C, 220},
+    {0x0327, 0x0328, 202}, {0x0329, 0x0333, 220}, {0x0334, 0x0338, 1},   {0x0339, 0x033C, 220},
     {0x033D, 0x0344, 230}, {0x0345, 0x0345, 240}, {0x0346, 0x0346, 230}, {0x0347, 0x0349, 220},
     {0x034A, 0x034C, 230}, {0x034D, 0x034E, 220}, {0x0350, 0x0352, 230}, {0x0353, 0x0356, 220},
     {0x0357, 0x0357, 230}, {0x0358, 0x0358, 232}, {0x0359, 0x035A, 220}, {0x035B, 0x035B, 230},
@@ -100,18 +100,18 @@ constexpr CombiningClassRange kCombiningClasses[] = {
     {0x1DCF, 0x1DCF, 220}, {0x1DD0, 0x1DD0, 202}, {0x1DD1, 0x1DF5, 230}, {0x1DF6, 0x1DF6, 232},
     {0x1DF7, 0x1DF8, 228}, {0x1DF9, 0x1DF9, 220}, {0x1DFA, 0x1DFA, 218}, {0x1DFB, 0x1DFB, 230},
     {0x1DFC, 0x1DFC, 233}, {0x1DFD, 0x1DFD, 220}, {0x1DFE, 0x1DFE, 230}, {0x1DFF, 0x1DFF, 220},
-    {0x20D0, 0x20D1, 230}, {0x20D2, 0x20D3, 1}, {0x20D4, 0x20D7, 230}, {0x20D8, 0x20DA, 1},
-    {0x20DB, 0x20DC, 230}, {0x20E1, 0x20E1, 230}, {0x20E5, 0x20E6, 1}, {0x20E7, 0x20E7, 230},
-    {0x20E8, 0x20E8, 220}, {0x20E9, 0x20E9, 230}, {0x20EA, 0x20EB, 1}, {0x20EC, 0x20EF, 220},
+    {0x20D0, 0x20D1, 230}, {0x20D2, 0x20D3, 1},   {0x20D4, 0x20D7, 230}, {0x20D8, 0x20DA, 1},
+    {0x20DB, 0x20DC, 230}, {0x20E1, 0x20E1, 230}, {0x20E5, 0x20E6, 1},   {0x20E7, 0x20E7, 230},
+    {0x20E8, 0x20E8, 220}, {0x20E9, 0x20E9, 230}, {0x20EA, 0x20EB, 1},   {0x20EC, 0x20EF, 220},
     {0x20F0, 0x20F0, 230}, {0x2DE0, 0x2DFF, 230}, {0xA66F, 0xA66F, 230}, {0xA674, 0xA67D, 230},
     {0xA69E, 0xA69F, 230}, {0xFE20, 0xFE26, 230}, {0xFE27, 0xFE2D, 220}, {0xFE2E, 0xFE2F, 230},
 };
 
 unsigned char CombiningClass(char32_t c) {
-    const auto* range = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
-                                         [](char32_t wanted, const CombiningClassRange& entry) {
-                                             return wanted < entry.first;
-                                         });
+    if (c < kCombiningClasses[0].first) return 0; // most text, at no cost
+    const auto* range = std::upper_bound(
+        std::begin(kCombiningClasses), std::end(kCombiningClasses), c,
+        [](char32_t wanted, const CombiningClassRange& entry) { return wanted < entry.first; });
     return range != std::begin(kCombiningClasses) && c <= (--range)->last ? range->value : 0;
 }
 
@@ -161,6 +161,16 @@ constexpr Composite kCp1251Composites[] = {
     {u'Е', 0x0308, u'Ё'}, {u'е', 0x0308, u'ё'}, {u'І', 0x0308, u'Ї'}, {u'і', 0x0308, u'ї'},
 };
 
+// The characters that the normal form replaces by others that can reach 1251.
+struct StandIn {
+    char32_t character;
+    std::u16string_view replacement;
+};
+constexpr StandIn kStandIns[] = {
+    {0x0340, u"\u0300"}, {0x0341, u"\u0301"}, {0x0344, u"\u0308\u0301"}, {0x037E, u";"}, {0x0387, u"\u00B7"},
+    {0x1FEF, u"`"},      {0x212A, u"K"},
+};
+
 // Builds catalog text from outside characters in their order: letters and combining marks composed
 // as Unicode's normalization form C composes them (for every letter that has a 1251 form), then each
 // character as its 1251 byte. What is left without a 1251 form becomes '?': a letter as one, with the
@@ -170,17 +180,12 @@ public:
     explicit CatalogText(std::size_t size) { fText.reserve(size); }
 
     void Add(char32_t c) {
-        // Characters that the normalization replaces by others.
-        switch (c) {
-        case 0x0340: c = 0x0300; break;
-        case 0x0341: c = 0x0301; break;
-        case 0x0343: c = 0x0313; break;
-        case 0x0344: Add(0x0308); c = 0x0301; break;
-        case 0x037E: c = U';'; break;
-        case 0x0387: c = 0x00B7; break;
-        case 0x1FEF: c = U'`'; break;
-        case 0x212A: c = U'K'; break;
-        default: break;
+        const auto* standIn = std::find_if(std::begin(kStandIns), std::end(kStandIns),
+                                           [c](const StandIn& entry) { return entry.character == c; });
+        if (standIn != std::end(kStandIns)) {
+            for (const char16_t replacement : standIn->replacement)
+                Add(replacement);
+            return;
         }
         if (const unsigned char combiningClass = CombiningClass(c)) return AddMark(c, combiningClass);
         const int byte = FindByte(c);

@@ -87,9 +87,9 @@ TEST(Cp1251Test, ComposesLettersAndMarksWhatItLacks) {
         {u"\u212A\u037E\u0387", "K;\xB7"}, // characters that stand for others
         {u"И\u0323\u0306", "\xC9?"},       // the mark below goes first and lets the breve compose
         {u"И\u0306\u0308", "\xC9?"},       // the first of two marks above composes
-        {u"И\u0308\u0306", "?"},            // И with diaeresis has no 1251 form; the breve is blocked
+        {u"И\u0308\u0306", "?"},           // И with diaeresis has no 1251 form; the breve is blocked
         {u"И\u0301\u0306", "\xC8??"},      // nothing composes: the acute blocks the breve
-        {u"И\u0344", "?"},                   // diaeresis and acute in one
+        {u"И\u0344", "?"},                 // diaeresis and acute in one
         {u"e\u0301 \u00E9 e\u0302\u0301", "? ? ?"},
         {u"x\u0301 \u0301x", "x? ?x"},
         {u"Straße 500×600 м²", "Stra?e 500?600 \xEC?"},

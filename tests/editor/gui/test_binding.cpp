@@ -187,8 +187,8 @@ TEST(CatalogTextTest, ComposesAsNormalizationFormC) {
             marks.push_back(mark);
     const std::u32string pairedMarks =
         U"\u0300\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u0309\u030A\u030B\u030C\u030F\u0311"
-        U"\u031B\u0323\u0324\u0325\u0326\u0327\u0328\u032D\u032E\u0330\u0331\u0338" // compose
-        U"\u0340\u0341\u0343\u0344"                                               // decompose
+        U"\u031B\u0323\u0324\u0325\u0326\u0327\u0328\u032D\u032E\u0330\u0331\u0338"  // compose
+        U"\u0340\u0341\u0343\u0344"                                                  // decompose
         U"\u0310\u0483\u0315\u0316\u0321\u0334\u0345\u035C\u035D\u1DCE\u1DF7\u1DFA"; // others
     std::vector<std::string> wrong;
     const auto check = [&](std::u32string text) {
