@@ -160,6 +160,7 @@ void TStoragePriborLib::WriteWithBackup(const std::filesystem::path& aFileName, 
     if (const std::error_code backup = platform::WriteFileSafely(aFileName, aBytes, platform::Backup::KeepBak))
         platform::CurrentDialogs().ShowMessage("Файл сохранён без резервной копии: " +
                                                platform::PathToUtf8(aFileName) + " (" + backup.message() + ")");
+    FData->SetPartlyRead(false);
 }
 
 } // namespace catalog

@@ -754,18 +754,18 @@ TEST_F(FrmPriborLibEditTest, ACatalogReadOnlyInPartIsSavedOverAFileOnlyWhenTheUs
         if (old) platform::WriteFileSafely(target, "old", platform::Backup::None);
         const std::string before = platform::ReadWholeFile(target);
         dialogs->questions.clear();
-        dialogs->answers.push_back(false);
+        dialogs->answers = {true, false}; // replace the file, but not with a part
         dialogs->fileAnswers.push_back(target);
         Action(command)->trigger();
-        ASSERT_EQ(dialogs->questions.size(), 1u);
-        EXPECT_EQ(dialogs->questions[0],
+        ASSERT_EQ(dialogs->questions.size(), 2u);
+        EXPECT_EQ(dialogs->questions[1],
                   "База приборов прочитана не полностью.\nСохранить её в файл " + target.string() + "?");
         EXPECT_EQ(platform::ReadWholeFile(target), before);
         EXPECT_FALSE(fs::exists(target.string() + ".bak"));
         EXPECT_EQ(PribLib(), platform::PathToAnsi(file));
     }
 
-    dialogs->answers.push_back(true);
+    dialogs->answers = {true, true};
     dialogs->fileAnswers.push_back(file);
     Action("mniSave")->trigger();
     EXPECT_EQ(platform::ReadWholeFile(file.string() + ".bak"), whole);
