@@ -519,7 +519,8 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
     file = platform::ExistingSpelling(file);
     std::error_code ec;
     if (std::filesystem::exists(file, ec) &&
-        !platform::CurrentDialogs().Confirm("Файл " + platform::PathToUtf8(file) + " уже существует.\nЗаменить его?"))
+        !platform::CurrentDialogs().Confirm("Файл " + platform::PathToUtf8(file) +
+                                            " уже существует.\nЗаменить его?"))
         return;
     // What a failed read left is a part of its file: it replaces a file only when the user agrees.
     if (FPriborLib->PartlyRead() &&

@@ -193,7 +193,8 @@ TEST_F(RegistryFileTest, AHiveInAnotherCaseIsReadAndKept) {
     EXPECT_EQ(key->ReadString(u"PriborLibName"), u"a.libx");
     OpenKeyForWriting(RegistryHive::CurrentUser, kKey)->WriteString(u"PriborLibName", u"b.libx");
     const std::string text = ReadWholeFile(held);
-    for (const char* value : {"\"PriborLibName\"=\"b.libx\"", "\"TrubLib\"=\"t.lib\"", "\"ChckProxi\"=dword:00000001"})
+    for (const char* value :
+         {"\"PriborLibName\"=\"b.libx\"", "\"TrubLib\"=\"t.lib\"", "\"ChckProxi\"=dword:00000001"})
         EXPECT_NE(text.find(value), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(UserFile())) << "no second hive";
 }
