@@ -2,6 +2,7 @@
 
 #include "platform/ansipath.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/specialfolders.h"
 
 #include <memory>
@@ -32,10 +33,10 @@ std::string RegistryPath(RegistryHive aHive, std::u16string_view aName) {
     return path;
 }
 
-// A file, not a folder; a link counts by its target.
+// A file, not a folder, found as a read finds it; a link counts by its target.
 bool FileExists(const std::string& aPath) {
     std::error_code ignored;
-    return !aPath.empty() && fs::is_regular_file(platform::AnsiToPath(aPath), ignored);
+    return !aPath.empty() && fs::is_regular_file(platform::FileToRead(platform::AnsiToPath(aPath)), ignored);
 }
 
 } // namespace

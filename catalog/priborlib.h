@@ -69,7 +69,7 @@ public:
     const std::string& Author() const { return FAuthor; }
     void SetAuthor(std::string value) { FAuthor = std::move(value); }
     // True while the catalog holds what a failed read left of a file: saved over a file, it would
-    // put a part in place of the whole.
+    // put a part in place of the whole. A save writes it whole and clears the mark.
     bool PartlyRead() const { return fPartlyRead; }
     void SetPartlyRead(bool value) { fPartlyRead = value; }
 

@@ -125,7 +125,7 @@ double TStoragePriborLib::KwtFromRec(double aKwt) {
 
 void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(aFileName, ignored))
+    if (!std::filesystem::is_regular_file(platform::FileToRead(aFileName), ignored))
         throw CatalogError("Отсутствует файл: " + platform::PathToUtf8(aFileName));
     LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
 }
@@ -160,6 +160,7 @@ void TStoragePriborLib::WriteWithBackup(const std::filesystem::path& aFileName, 
     if (const std::error_code backup = platform::WriteFileSafely(aFileName, aBytes, platform::Backup::KeepBak))
         platform::CurrentDialogs().ShowMessage("Файл сохранён без резервной копии: " +
                                                platform::PathToUtf8(aFileName) + " (" + backup.message() + ")");
+    FData->SetPartlyRead(false);
 }
 
 } // namespace catalog

@@ -115,8 +115,9 @@ private:
         using CatalogError::CatalogError;
     };
 
-    // Writes a file through the safe write, keeping the replaced file as ".bak" when it can.
-    static void WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes);
+    // Writes a file through the safe write, keeping the replaced file as ".bak" when it can. The
+    // catalog, now written whole, is no longer partly read.
+    void WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes);
 
     // The three layouts; each raises CatalogError (without the file name) on damaged content.
     bool OpenXml(std::string_view aBytes);

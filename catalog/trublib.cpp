@@ -188,7 +188,7 @@ std::int32_t TTrubLib::MoveDown(const TTrubClass* p) {
 bool TTrubLib::Open(const std::string& aFileName) {
     const std::filesystem::path path = platform::AnsiToPath(aFileName);
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored))
+    if (!std::filesystem::is_regular_file(platform::FileToRead(path), ignored))
         throw CatalogError("Не удалось найти базу труб - " + platform::PathToUtf8(path));
     ReadTrubFile(*this, platform::ReadWholeFile(path), platform::PathToUtf8(path));
     fFileName = aFileName;
@@ -197,8 +197,10 @@ bool TTrubLib::Open(const std::string& aFileName) {
 
 bool TTrubLib::Save(const std::string& aFileName) {
     // Written whole beside the old file and renamed over it: a failed save keeps the old catalog.
-    platform::WriteFileSafely(platform::AnsiToPath(aFileName), TrubFileImage(*this), platform::Backup::None);
-    fFileName = aFileName;
+    const std::filesystem::path path = platform::AnsiToPath(aFileName);
+    platform::WriteFileSafely(path, TrubFileImage(*this), platform::Backup::None);
+    // The name recorded is the one written, which the folder may hold in another case.
+    fFileName = platform::PathToAnsi(platform::ExistingSpelling(path));
     return true;
 }
 

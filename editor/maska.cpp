@@ -1,5 +1,6 @@
 #include "editor/maska.h"
 
+#include "platform/files.h"
 #include "platform/inifile.h"
 
 #include <array>
@@ -209,7 +210,7 @@ void TMaska::SetIsSeekTipKwt(bool value) {
 
 void TMaska::LoadFromFile(const std::filesystem::path& aFileName) {
     std::error_code error;
-    if (std::filesystem::exists(aFileName, error)) {
+    if (std::filesystem::exists(platform::FileToRead(aFileName), error)) {
         // The controls hear of the new mask once, at the end.
         ChangeHandler handler = std::exchange(fOnChange, nullptr);
         platform::IniFile ini(aFileName);

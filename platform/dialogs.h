@@ -22,6 +22,8 @@ public:
     // Asks for a file to open or to save. The filter lists title and patterns alternately,
     // separated by '|', several patterns of one entry by ';' ("*.libx|*.libx;*.lib|*.lib"); an
     // empty folder or name means none. Nothing when cancelled; without windows always cancelled.
+    // The save box does not ask before replacing a file: the caller asks about the file it will
+    // really write, which an added extension or a spelling in another case may make another.
     virtual std::optional<std::filesystem::path> OpenFile(const std::string& filter,
                                                           const std::filesystem::path& initialDir = {},
                                                           const std::string& initialName = {}) {

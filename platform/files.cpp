@@ -101,12 +101,19 @@ std::error_code KeepBackup(const fs::path& file, const fs::path& bak, const fs::
 
 } // namespace
 
+fs::path FileToRead(const fs::path& path) {
+    // A link that cannot be followed is left to the open, which names the reason.
+    std::error_code unresolved;
+    return FileToReplace(path, unresolved);
+}
+
 std::string ReadWholeFile(const fs::path& path) {
+    const fs::path file = FileToRead(path);
     // A folder opens on some systems but cannot be read, so it is refused.
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw FileError(Describe("Не удалось открыть файл", path, "это папка"));
+    if (fs::is_directory(file, ec)) throw FileError(Describe("Не удалось открыть файл", path, "это папка"));
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in.is_open()) throw FileError(Describe("Не удалось открыть файл", path, LastErrorText()));
     // Read in pieces, so that only what the file really holds is ever allocated.
     std::string bytes;

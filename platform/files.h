@@ -17,8 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of a file; raises FileError naming the file when it cannot be read.
+// The whole content of a file, found by FileToRead; raises FileError naming the file when it
+// cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// The file a read of `path` opens: the one a write of it replaces (FileToReplace), so that a read
+// and a write of one name never find different files. Checks before a read go through it too.
+std::filesystem::path FileToRead(const std::filesystem::path& path);
 
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {

@@ -192,7 +192,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
     std::error_code error;
-    std::string bytes = std::filesystem::exists(fPath, error) ? ReadWholeFile(fPath) : std::string();
+    std::string bytes =
+        std::filesystem::exists(FileToRead(fPath), error) ? ReadWholeFile(fPath) : std::string();
     WriteFileSafely(fPath, IniText(std::move(bytes)).With(section, key, line), Backup::None);
 }
 

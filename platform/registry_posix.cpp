@@ -426,7 +426,7 @@ public:
     // The hive as the file holds it; empty when there is no file yet.
     Hive Load() const {
         std::error_code ec;
-        if (fs::status(fPath, ec).type() == fs::file_type::not_found) return {};
+        if (fs::status(FileToRead(fPath), ec).type() == fs::file_type::not_found) return {};
         std::string text;
         try {
             text = ReadWholeFile(fPath);

@@ -517,6 +517,11 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
     std::filesystem::path file = platform::AnsiToPath(name);
     if (aLowerExt) file.replace_extension(aExt);
     file = platform::ExistingSpelling(file);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) &&
+        !platform::CurrentDialogs().Confirm("Файл " + platform::PathToUtf8(file) +
+                                            " уже существует.\nЗаменить его?"))
+        return;
     // What a failed read left is a part of its file: it replaces a file only when the user agrees.
     if (FPriborLib->PartlyRead() &&
         !platform::CurrentDialogs().Confirm("База приборов прочитана не полностью.\nСохранить её в файл " +

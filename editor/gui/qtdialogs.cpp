@@ -56,8 +56,10 @@ std::optional<std::filesystem::path> QtDialogs::OpenFile(const std::string& filt
 std::optional<std::filesystem::path> QtDialogs::SaveFile(const std::string& filter,
                                                          const std::filesystem::path& initialDir,
                                                          const std::string& initialName) {
+    // The caller asks before a file is replaced: the name typed may become another file.
     return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                               InitialPath(initialDir, initialName), QtFileFilter(filter)));
+                                               InitialPath(initialDir, initialName), QtFileFilter(filter),
+                                               nullptr, QFileDialog::DontConfirmOverwrite));
 }
 
 std::string QtDialogs::InputBox(const std::string& caption, const std::string& prompt,

@@ -134,6 +134,14 @@ const LookupCase kLookupCases[] = {
      {"{tmp}/m.lib", "{base}/Trub.libx"},
      "{base}/Pribor.lib",
      "{tmp}/m.lib"},
+    {"a file the folder holds in another case is the file named",
+     {{HKCU, u"PriborLibName", "{tmp}/u.libx"},
+      {HKLM, u"PriborLibName", "{tmp}/m.libx"},
+      {HKCU, u"TrubLibName", "{tmp}/u.lib"},
+      {HKLM, u"TrubLibName", "{tmp}/m.lib"}},
+     {"{tmp}/U.LIBX", "{tmp}/m.libx", "{tmp}/U.lib", "{tmp}/m.lib"},
+     "{tmp}/u.libx",
+     "{tmp}/u.lib"},
 };
 
 class PathsLookupTest : public PathsTest, public ::testing::WithParamInterface<LookupCase> {};

@@ -220,6 +220,7 @@ TEST_F(StorageTest, TheOldLayoutWritesTheFileSpelledInAnotherCase) {
     ASSERT_TRUE(read->Open(File("Pribor.LIB")));
     EXPECT_EQ(read->Items().size(), 2u);
     EXPECT_EQ(platform::ReadWholeFile(File("Pribor.LIB.bak")), "previous");
+    ASSERT_TRUE(read->Open(File("pribor.lib"))) << "a read finds the file as the write did";
 }
 
 #ifndef _WIN32

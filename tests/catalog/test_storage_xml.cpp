@@ -506,6 +506,20 @@ TEST_F(StorageTest, DamagedXmlFilesRaiseClearErrors) {
     }
 }
 
+// A whole read in any layout clears the mark a failed read left.
+TEST_F(StorageTest, AWholeReadInEveryLayoutClearsThePartlyReadMark) {
+    SampleCatalog()->SaveOld(File("whole.lib"));
+    const std::string wholes[] = {Deflate(Document("")), platform::ReadWholeFile(File("whole.lib")),
+                                  File2009({Type2009{}})};
+    for (const std::string& whole : wholes) {
+        const auto lib = SampleCatalog();
+        EXPECT_THROW(LoadBytes(*lib, Deflate(Document(R"(DateCreate="soon")"))), CatalogError);
+        ASSERT_TRUE(lib->PartlyRead());
+        LoadBytes(*lib, whole);
+        EXPECT_FALSE(lib->PartlyRead()) << static_cast<int>(catalog::TStoragePriborLib::LayoutOf(whole));
+    }
+}
+
 // A read that fails inside a row leaves the row with what was read before the failing attribute,
 // Prohodnoi being read before Tip.
 TEST_F(StorageTest, RowReadStopsAtTheFailingAttribute) {

@@ -552,6 +552,23 @@ TEST_F(TrubLibTest, SaveReplacesTheWholeFileOrNothing) {
     EXPECT_EQ(lib.FileName(), file);
 }
 
+// A catalog the folder holds in another case is the file read and written, and the name recorded
+// is the one written, so that the catalog opens again by it.
+TEST_F(TrubLibTest, AFileInAnotherCaseIsTheOneReadWrittenAndRecorded) {
+    TTrubLib& lib = Catalog({4});
+    const std::string held = WriteFile("TRUB.LIB", "previous");
+    const std::string given = PathToAnsi(temp.Path() / "Trub.lib");
+    ASSERT_TRUE(lib.Save(given));
+    EXPECT_EQ(lib.FileName(), held);
+    EXPECT_EQ(platform::ReadWholeFile(held), TrubFileImage(lib));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+    TTrubLib::FreeInstance();
+
+    TTrubLib& read = *TTrubLib::GetInstance();
+    ASSERT_TRUE(read.Open(given));
+    EXPECT_EQ(Names(read), std::vector<std::string>{"T4"});
+}
+
 #ifndef _WIN32
 // A pipe catalog reached through a symbolic link, as a team shares one: the file it leads to is
 // replaced and the link stays.

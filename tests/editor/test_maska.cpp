@@ -102,6 +102,7 @@ struct LoadCase {
     const char* name;
     std::string content;
     std::map<std::string, PropertyValue> expected; // the others as the section-only file gives them
+    const char* heldAs = nullptr; // the spelling the folder holds the file under; none: as named
 };
 
 class MaskaLoadTest : public MaskaTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -124,7 +125,7 @@ std::map<std::string, PropertyValue> KeyDefaults() {
 TEST_P(MaskaLoadTest, ReadsEveryKeyByItsRule) {
     const LoadCase& c = GetParam();
     platform::SetDecimalSeparator(',');
-    Put(c.content);
+    platform::WriteFileSafely(c.heldAs ? dir.Path() / c.heldAs : file, c.content, platform::Backup::None);
     TMaska mask;
     Recorder recorder(mask);
     mask.LoadFromFile(file);
@@ -157,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"DefMassa", 0.0},
              {"Postavshik", platform::Utf8ToCp1251("Поставщик")},
              {"Koment", platform::Utf8ToCp1251("с пробелами")},
-             {"IsSeekTipLitr", true}}}),
+             {"IsSeekTipLitr", true}}},
+        LoadCase{"FileInAnotherCase", "[Maska]\nLitr=20\n", {{"Litr", 20}}, "TABLE.CSV.INI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MaskaTest, MissingFixedValuesAndLookUpSwitchesStayAsTheyWere) {

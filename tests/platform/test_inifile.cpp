@@ -115,15 +115,18 @@ struct WriteCase {
     std::optional<std::string> before; // nothing: no file yet
     std::string section, key, value;
     std::string after;
+    const char* heldAs = nullptr; // the spelling the folder holds the file under; none: as named
 };
 
 class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(IniWriteTest, ChangesOnlyTheKey) {
     const WriteCase& c = GetParam();
-    if (c.before) Put(*c.before);
+    const fs::path held = c.heldAs ? dir.Path() / c.heldAs : file;
+    if (c.before) platform::WriteFileSafely(held, *c.before, platform::Backup::None);
     ini.WriteString(c.section, c.key, c.value);
-    EXPECT_EQ(Bytes(), c.after);
+    EXPECT_EQ(platform::ReadWholeFile(held), c.after);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
     std::string readBack = c.value;
     std::replace(readBack.begin(), readBack.end(), '\r', ' ');
     std::replace(readBack.begin(), readBack.end(), '\n', ' ');
@@ -150,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"CyrillicIntoUtf8File", "\xEF\xBB\xBF[Data]\nPostav=Старый\n", "Data",
                                 "Postav", Cp("Новый"), "\xEF\xBB\xBF[Data]\nPostav=Новый\n"},
                       WriteCase{"CyrillicInto1251FileStays1251", Cp("[Data]\nKoment=Старый\n"), "Data",
-                                "Postav", Cp("Новый"), Cp("[Data]\nKoment=Старый\nPostav=Новый\n")}),
+                                "Postav", Cp("Новый"), Cp("[Data]\nKoment=Старый\nPostav=Новый\n")},
+                      WriteCase{"FileInAnotherCase", "; note\n[Maska]\nKwt=2\n", "Maska", "Litr", "8",
+                                "; note\n[Maska]\nKwt=2\nLitr=8\n", "TABLE.CSV.INI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // As the profile functions do: a file with a UTF-16 byte order mark is read and written in UTF-16.

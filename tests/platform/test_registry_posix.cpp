@@ -180,6 +180,25 @@ TEST_F(RegistryFileTest, HandWrittenHivesAreAccepted) {
     EXPECT_TRUE(OpenKeyReadOnly(RegistryHive::CurrentUser, u"\\"));
 }
 
+// A hive the folder holds in another case is the hive: read, and written with every value kept.
+TEST_F(RegistryFileTest, AHiveInAnotherCaseIsReadAndKept) {
+    const fs::path held = UserFile().parent_path() / "HKEY_CURRENT_USER.REG";
+    fs::create_directories(held.parent_path());
+    WriteFileSafely(held,
+                    "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SoftWare\\Ravindo\\Velta]\n"
+                    "\"PriborLibName\"=\"a.libx\"\n\"TrubLib\"=\"t.lib\"\n\"ChckProxi\"=dword:00000001\n",
+                    Backup::None);
+    auto key = OpenKeyReadOnly(RegistryHive::CurrentUser, kKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ReadString(u"PriborLibName"), u"a.libx");
+    OpenKeyForWriting(RegistryHive::CurrentUser, kKey)->WriteString(u"PriborLibName", u"b.libx");
+    const std::string text = ReadWholeFile(held);
+    for (const char* value :
+         {"\"PriborLibName\"=\"b.libx\"", "\"TrubLib\"=\"t.lib\"", "\"ChckProxi\"=dword:00000001"})
+        EXPECT_NE(text.find(value), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(UserFile())) << "no second hive";
+}
+
 TEST_F(RegistryFileTest, RegistryEditorExportsAreRead) {
     WriteUserFile(Utf16LeFile(u"Windows Registry Editor Version 5.00\r\n\r\n"
                               u"[HKEY_CURRENT_USER\\SoftWare\\Ravindo\\Velta]\r\n"

@@ -3,6 +3,7 @@
 
 #include "catalog/priborlib.h"
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/numformat.h"
 #include "tests/platform/usersandbox.h"
@@ -681,15 +682,26 @@ TEST_F(FrmEditTest, TemplateOpensEmptyWithoutAFileAndIsStoredOnClose) {
     EXPECT_EQ(Text(Maska(), 5, 2), "");
 }
 
+// A file the folder holds in another case is the template, read and stored there.
 TEST_F(FrmEditTest, TemplateKeysMissingFromTheFileGiveTheirDefaults) {
-    fs::create_directories(MaskaFile().parent_path());
-    std::ofstream(MaskaFile()) << "[Rad_Maska]\n"
-                                  "Минимальное число секций=4\n"
-                                  "Масса 1 секции, кг=1.5\n";
-    Open();
-    const char* values[] = {"4", "15", "185", "560", "80", "90", "1.5", "0.23", "РБС-500"};
-    for (int row = 0; row < 9; ++row)
-        EXPECT_EQ(Text(Maska(), row, 2), Q(values[row])) << row;
+    const fs::path folder = MaskaFile().parent_path();
+    fs::create_directories(folder);
+    for (const char* spelling : {"ravindo_pribor_add.ini", "RAVINDO_PRIBOR_ADD.INI"}) {
+        SCOPED_TRACE(spelling);
+        std::ofstream(folder / spelling) << "[Rad_Maska]\n"
+                                            "Минимальное число секций=4\n"
+                                            "Масса 1 секции, кг=1.5\n";
+        Open();
+        const char* values[] = {"4", "15", "185", "560", "80", "90", "1.5", "0.23", "РБС-500"};
+        for (int row = 0; row < 9; ++row)
+            EXPECT_EQ(Text(Maska(), row, 2), Q(values[row])) << row;
+        Click("btnClose");
+        ASSERT_TRUE(Closed());
+        EXPECT_NE(platform::ReadWholeFile(folder / spelling).find("Минимальное число секций=4\n"),
+                  std::string::npos);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        fs::remove(folder / spelling);
+    }
 }
 
 TEST_F(FrmEditTest, TemplateThatCannotBeStoredIsReportedAndTheWindowClosesAllTheSame) {

@@ -595,10 +595,15 @@ TEST_F(FrmPriborLibEditTest, SaveAppendsTheExtensionUnlessPresentKeepsABackupAnd
         const fs::path written = Dir() / c.written;
         platform::WriteFileSafely(written, "old", platform::Backup::None);
         const std::string before = PribLib();
+        dialogs->questions.clear();
+        dialogs->answers.push_back(true);
         dialogs->fileAnswers.push_back(Dir() / c.chosen);
         Action(c.command)->trigger();
         EXPECT_FALSE(window->IsLoading());
         ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.front();
+        EXPECT_EQ(dialogs->questions, std::vector<std::string>{"Файл " + written.string() +
+                                                               " уже существует.\nЗаменить его?"})
+            << "the question names the file written";
         const auto& request = dialogs->fileRequests.back();
         const bool old = std::string_view(c.command) == "mniSaveAsOld";
         EXPECT_TRUE(request.save);
@@ -627,6 +632,15 @@ TEST_F(FrmPriborLibEditTest, FailedOrCancelledSaveKeepsThePath) {
         Action(command)->trigger();
         EXPECT_EQ(dialogs->messages.size(), 1u) << "the failure is shown";
         dialogs->messages.clear();
+        // Declined: the file the name becomes is left alone.
+        const fs::path taken = Dir() / (std::string_view(command) == "mniSave" ? "taken.libx" : "taken.lib");
+        platform::WriteFileSafely(taken, "taken", platform::Backup::None);
+        dialogs->fileAnswers.push_back(Dir() / "taken");
+        Action(command)->trigger();
+        EXPECT_EQ(dialogs->questions.size(), 1u);
+        dialogs->questions.clear();
+        EXPECT_EQ(platform::ReadWholeFile(taken), "taken");
+        EXPECT_FALSE(fs::exists(taken.string() + ".bak"));
         EXPECT_EQ(PribLib(), before);
         EXPECT_EQ(window->txtStatus2->text(), QString::fromStdString(before));
     }
@@ -740,24 +754,31 @@ TEST_F(FrmPriborLibEditTest, ACatalogReadOnlyInPartIsSavedOverAFileOnlyWhenTheUs
         if (old) platform::WriteFileSafely(target, "old", platform::Backup::None);
         const std::string before = platform::ReadWholeFile(target);
         dialogs->questions.clear();
-        dialogs->answers.push_back(false);
+        dialogs->answers = {true, false}; // replace the file, but not with a part
         dialogs->fileAnswers.push_back(target);
         Action(command)->trigger();
-        ASSERT_EQ(dialogs->questions.size(), 1u);
-        EXPECT_EQ(dialogs->questions[0],
+        ASSERT_EQ(dialogs->questions.size(), 2u);
+        EXPECT_EQ(dialogs->questions[1],
                   "База приборов прочитана не полностью.\nСохранить её в файл " + target.string() + "?");
         EXPECT_EQ(platform::ReadWholeFile(target), before);
         EXPECT_FALSE(fs::exists(target.string() + ".bak"));
         EXPECT_EQ(PribLib(), platform::PathToAnsi(file));
     }
 
-    dialogs->answers.push_back(true);
+    dialogs->answers = {true, true};
     dialogs->fileAnswers.push_back(file);
     Action("mniSave")->trigger();
     EXPECT_EQ(platform::ReadWholeFile(file.string() + ".bak"), whole);
     auto saved = TPriborLib::NewInstance();
     saved->Open(file);
     EXPECT_EQ(saved->Items().size(), 3u);
+
+    // Written whole, the catalog is no longer a part of a file: later saves ask nothing.
+    dialogs->questions.clear();
+    dialogs->fileAnswers.push_back(Dir() / "new.libx");
+    Action("mniSave")->trigger();
+    EXPECT_TRUE(dialogs->questions.empty());
+    EXPECT_TRUE(fs::exists(Dir() / "new.libx"));
 }
 
 TEST_F(FrmPriborLibEditTest, NewPriborLibEditorOpensAnEmptyCatalogFromPribLibOnly) {

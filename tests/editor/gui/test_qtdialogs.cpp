@@ -128,6 +128,7 @@ TEST(QtDialogsTest, FileDialogsStartWhereAskedAndGiveTheChoice) {
 
     OnNextBox<QFileDialog>([&](QFileDialog& box) {
         EXPECT_EQ(box.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(box.testOption(QFileDialog::DontConfirmOverwrite)) << "the caller asks for the file";
         box.selectFile(QString::fromStdString((dir.Path() / "Новый.libx").string()));
         QMetaObject::invokeMethod(&box, "accept"); // protected in QFileDialog
     });
