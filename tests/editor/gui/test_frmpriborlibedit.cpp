@@ -939,7 +939,8 @@ std::map<std::string, TypeInFile> TypesByName(const TPriborLib& aLib) {
         std::vector<std::pair<int, double>> rows;
         for (const auto& row : pribor->Items())
             rows.emplace_back(row->Tip(), row->Kwt());
-        types.emplace(platform::Cp1251ToUtf8(pribor->NameP()), TypeInFile{pribor->Tip(), pribor->SekcPribor(), rows});
+        types.emplace(platform::Cp1251ToUtf8(pribor->NameP()),
+                      TypeInFile{pribor->Tip(), pribor->SekcPribor(), rows});
     }
     return types;
 }
@@ -986,7 +987,8 @@ TEST_F(FrmPriborLibEditTest, CopiesAreTypesOfTheirOwnThatBothLayoutsGiveBackWhol
         }
 
         const auto inMemory = TypesByName(*lib);
-        for (const auto& [command, file] : {std::pair{"mniSave", "copies.libx"}, {"mniSaveAsOld", "copies.lib"}}) {
+        for (const auto& [command, file] :
+             {std::pair{"mniSave", "copies.libx"}, {"mniSaveAsOld", "copies.lib"}}) {
             SCOPED_TRACE(file);
             dialogs->fileAnswers.push_back(Dir() / file);
             Action(command)->trigger();
