@@ -123,6 +123,15 @@ const std::vector<const RowAttribute*>& RowAttributesRead() {
 // Sectional rows hold the output of one section; the file keeps it in watts.
 constexpr double kWattsPerKilowatt = 1000;
 
+// The kilowatts of aWatts, read from its text: the same digits a thousandth as large are exact,
+// where the division of the watts read may miss by a bit. A text with an exponent of its own is
+// divided.
+double KilowattsFromWatts(double aWatts, std::string_view aText) {
+    double kilowatts = 0;
+    if (platform::TryStrToFloat(std::string(aText) + "e-3", kilowatts, ",.")) return kilowatts;
+    return aWatts / kWattsPerKilowatt;
+}
+
 std::string NumberText(double aValue, std::string_view aPattern) {
     return aPattern.empty() ? platform::FloatToStr(aValue) : platform::FormatFloat(aPattern, aValue);
 }
@@ -722,12 +731,14 @@ void TStoragePriborLib::LoadXmlPriborStr(const XmlElement& aElement, TPriborClas
     // written, the names would cost a search each.
     const bool written = InWrittenOrder(aElement, RowAttributes());
     AttributeFinder finder(aElement);
+    std::string_view watts;
     for (const RowAttribute* attribute : RowAttributesRead()) {
         const std::string_view text = written ? aElement.attributes[attribute - RowAttributes().data()].value
                                               : finder.Required(attribute->name);
         attribute->property->set(row, ReadValue(attribute->name.c_str(), text, attribute->property->kind));
+        if (attribute->watts) watts = text;
     }
-    if (row.Tip() == kSectionTip) row.SetKwt(row.Kwt() / kWattsPerKilowatt);
+    if (row.Tip() == kSectionTip) row.SetKwt(KilowattsFromWatts(row.Kwt(), watts));
 }
 
 void TStoragePriborLib::Save(const std::filesystem::path& aFileName) {

@@ -1,6 +1,7 @@
 // A drop-down list that keeps whatever position it is given, also one beyond its items (then it
 // shows no item text), and keeps it when its items are replaced. Device types store positions in
-// lists that may be shorter for another maker, so a position must survive a list without it.
+// lists that may be shorter for another maker or in this version, so a position must survive a
+// list without it.
 #pragma once
 
 #include <QComboBox>

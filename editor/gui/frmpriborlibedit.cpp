@@ -65,6 +65,23 @@ std::string KopiyaPrefix() {
     return platform::Utf8ToCp1251("Копия ");
 }
 
+// Makes a type one of its own, as both file layouts need: sectional (number 1), or numbered as no
+// other type is; its rows carry its number, by which the old layout joins them to it.
+void NumberOwnType(catalog::TPriborLib& aLib, catalog::TPriborClass& aPriborClass, bool aSekcPribor) {
+    aPriborClass.SetSekcPribor(aSekcPribor);
+    if (!aSekcPribor) aPriborClass.SetTip(aLib.NewNumberTip());
+    for (const auto& row : aPriborClass.Items())
+        row->SetTip(aPriborClass.Tip());
+}
+
+// A copy of a type that comes back from either layout as a type of its own, sectional as its
+// source, whose rows then hold the output of one section.
+catalog::TPriborClass& CopyOwnType(catalog::TPriborLib& aLib, const catalog::TPriborClass& aSource) {
+    catalog::TPriborClass& copy = *aLib.Copy(aSource);
+    NumberOwnType(aLib, copy, aSource.SekcPribor());
+    return copy;
+}
+
 // A Latin capital in lower case; every other character as it is.
 template <class C> C LowerLatin(C c) {
     return c >= C('A') && c <= C('Z') ? C(c + ('a' - 'A')) : c;
@@ -585,9 +602,8 @@ void TfrmPriborLibEdit::mniImportClick() {
 void TfrmPriborLibEdit::AddTipPrib(bool aSekcPribor) {
     if (IsLoading()) return;
     catalog::TPriborClass* pribor = FPriborLib->Add();
-    pribor->SetSekcPribor(aSekcPribor);
-    pribor->SetTip(aSekcPribor ? 1 : FPriborLib->NewNumberTip());
-    pribor->Add(false)->SetTip(pribor->Tip());
+    pribor->Add(false);
+    NumberOwnType(*FPriborLib, *pribor, aSekcPribor);
     FPriborLib->Update();
     LoadTree();
 }
@@ -620,7 +636,7 @@ void TfrmPriborLibEdit::mniCopyPostTipPribClick() {
     const std::string prefix = KopiyaPrefix();
     const QString copyName = FromCp1251(prefix + group->Items.front()->Postavka());
     for (const catalog::TPriborClass* pribor : group->Items)
-        FPriborLib->Copy(*pribor)->SetPostavka(prefix + pribor->Postavka());
+        CopyOwnType(*FPriborLib, *pribor).SetPostavka(prefix + pribor->Postavka());
     FPriborLib->Update();
     LoadTree([this, copyName] {
         QTreeWidgetItem* found = FindItem(*tvPribopLib, copyName);
@@ -635,7 +651,7 @@ void TfrmPriborLibEdit::mniCopyTipPribClick() {
     if (IsLoading()) return;
     const catalog::TPriborClass* pribor = ItemPriborClass(tvPribopLib->currentItem());
     if (!pribor) return;
-    const QString copyName = FromCp1251(FPriborLib->Copy(*pribor)->NameP());
+    const QString copyName = FromCp1251(CopyOwnType(*FPriborLib, *pribor).NameP());
     FPriborLib->Update();
     LoadTree([this, copyName] {
         tvPribopLib->expandAll();

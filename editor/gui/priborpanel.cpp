@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -219,6 +218,15 @@ QIcon SignIcon(bool plus, const QPalette& palette) {
     return QIcon(pixmap);
 }
 
+// The system's own texts, as list items.
+QStringList ToStrings(std::span<const char* const> texts) {
+    QStringList strings;
+    for (const char* text : texts)
+        strings << Q(text);
+    return strings;
+}
+
+// Catalog texts (code page 1251), as list items.
 QStringList ToStrings(const std::vector<std::string>& texts) {
     QStringList strings;
     strings.reserve(qsizetype(texts.size()));
@@ -256,13 +264,11 @@ TPriborPanel::TPriborPanel(TfrmPriborLibEdit& aWindow, QWidget* aParent)
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { edtNameChange(edit); });
     for (TNumberBox* box : findChildren<TNumberBox*>())
         connect(box, &TNumberBox::valueChanged, this, [this, box] { edtNameChange(box); });
-    connect(pbxMaterGreushElem, &QComboBox::currentIndexChanged, this,
-            [this] { edtNameChange(pbxMaterGreushElem); });
-    for (TDropDownList* list : {cbbTipTerm1Tr, cbbTipTerm2Tr})
+    for (TDropDownList* list : {pbxMaterGreushElem, cbbTipTerm1Tr, cbbTipTerm2Tr})
         connect(list, &TDropDownList::ItemIndexChanged, this, [this, list] { edtNameChange(list); });
     connect(chk1SekPrib, &QCheckBox::toggled, this, [this] { edtNameChange(chk1SekPrib); });
     connect(pbxHidroGrupp, &TDropDownList::ItemIndexChanged, this, &TPriborPanel::pbxHidroGruppChange);
-    connect(pbxPostList, &QComboBox::currentIndexChanged, this, &TPriborPanel::pbxPostListChange);
+    connect(pbxPostList, &TDropDownList::ItemIndexChanged, this, &TPriborPanel::pbxPostListChange);
     grdAddNapr->setItemDelegate(new TEditingDoneDelegate(
         [this](const QModelIndex& aIndex) { grdAddNaprEditingDone(aIndex.column(), aIndex.row()); },
         grdAddNapr));
@@ -369,9 +375,9 @@ QWidget* TPriborPanel::NewHydraulic() {
     left->addLayout(grup, 0, 0, 1, 2);
     chk1SekPrib = Named(new QCheckBox(Q("Представленны данные одной секции прибора")), "chk1SekPrib");
     left->addWidget(chk1SekPrib, 1, 0, 1, 2);
-    pbxMaterGreushElem = Named(new QComboBox, "pbxMaterGreushElem");
-    for (const char* material : kMaterials)
-        pbxMaterGreushElem->addItem(Q(material));
+    pbxMaterGreushElem = Named(new TDropDownList, "pbxMaterGreushElem");
+    pbxMaterGreushElem->SetItems(ToStrings(kMaterials));
+    pbxMaterGreushElem->SetItemIndex(0);
     left->addWidget(BuddyLabel("Материал греющего элемента", pbxMaterGreushElem), 2, 0);
     left->addWidget(pbxMaterGreushElem, 2, 1, Qt::AlignRight);
 
@@ -396,12 +402,11 @@ QWidget* TPriborPanel::NewHydraulic() {
 QWidget* TPriborPanel::NewThermostat() {
     auto* box = Named(new QGroupBox(Q("Термостат")), "GroupBox1");
     auto* layout = new QVBoxLayout(box);
-    pbxPostList = Named(new QComboBox, "pbxPostList");
+    pbxPostList = Named(new TDropDownList, "pbxPostList");
     cbbTipTerm1Tr = Named(new TDropDownList, "cbbTipTerm1Tr");
     cbbTipTerm2Tr = Named(new TDropDownList, "cbbTipTerm2Tr");
     // Valve texts can be long: the lists take the group's width, not their longest text's.
-    for (QComboBox* list :
-         {pbxPostList, static_cast<QComboBox*>(cbbTipTerm1Tr), static_cast<QComboBox*>(cbbTipTerm2Tr)})
+    for (TDropDownList* list : {pbxPostList, cbbTipTerm1Tr, cbbTipTerm2Tr})
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     layout->addWidget(BuddyLabel("Поставщик: ", pbxPostList));
     layout->addWidget(pbxPostList);
@@ -610,7 +615,7 @@ void TPriborPanel::pbxHidroGruppChange() {
 
 void TPriborPanel::pbxPostListChange() {
     // No maker (-1) is 255 as 8 bits, a maker without valves.
-    PodRuList.SetPostavka(std::uint8_t(pbxPostList->currentIndex()));
+    PodRuList.SetPostavka(std::uint8_t(pbxPostList->ItemIndex()));
     PodRuList.SettipPrib(99);
     PodRuList.SettipSystem(0);
     cbbTipTerm1Tr->SetItems(ToStrings(PodRuList.Items()));
@@ -620,11 +625,7 @@ void TPriborPanel::pbxPostListChange() {
 }
 
 void TPriborPanel::FillThermostatMakers() {
-    const QSignalBlocker blocker(pbxPostList);
-    pbxPostList->clear();
-    for (const char* maker : kThermostatMakers)
-        pbxPostList->addItem(Q(maker));
-    pbxPostList->setCurrentIndex(-1);
+    pbxPostList->SetItems(ToStrings(kThermostatMakers));
 }
 
 void TPriborPanel::ShowCorrections(const TPriborClass& aPriborClass) {

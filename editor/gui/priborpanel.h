@@ -13,7 +13,6 @@
 #include <unordered_set>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -123,8 +122,8 @@ private:
     TNumberBox* spnBeta3 = nullptr;
     TDropDownList* pbxHidroGrupp = nullptr;
     QCheckBox* chk1SekPrib = nullptr;
-    QComboBox* pbxMaterGreushElem = nullptr;
-    QComboBox* pbxPostList = nullptr;
+    TDropDownList* pbxMaterGreushElem = nullptr;
+    TDropDownList* pbxPostList = nullptr;
     TDropDownList* cbbTipTerm1Tr = nullptr;
     TDropDownList* cbbTipTerm2Tr = nullptr;
     QWidget* cpnlNoSekc = nullptr;

@@ -227,12 +227,16 @@ TEST_F(StorageTest, ReadsAttributesByTheirRules) {
              EXPECT_TRUE(rows[1]->Prohodnoi());
              EXPECT_FALSE(rows[1]->Enabled());
          }},
-        {"watts for rows of Tip 1 only",
+        {"watts for rows of Tip 1 only, read as exact kilowatts, also with an exponent",
          Document("", Row("1", "150", R"(Prohodnoi="false" Enabled="true")") +
-                          Row("2", "0.15", R"(Prohodnoi="false" Enabled="true")")),
+                          Row("2", "0.15", R"(Prohodnoi="false" Enabled="true")") +
+                          Row("1", "185.432", R"(Prohodnoi="false" Enabled="true")") +
+                          Row("1", "1.85432E2", R"(Prohodnoi="false" Enabled="true")")),
          [](const TPriborLib& lib) {
              EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[0]->Kwt(), 0.15);
              EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[1]->Kwt(), 0.15);
+             EXPECT_EQ(lib.Items()[0]->Items()[2]->Kwt(), 0.185432);
+             EXPECT_DOUBLE_EQ(lib.Items()[0]->Items()[3]->Kwt(), 0.185432);
          }},
         {"row attributes in another order",
          Document("",

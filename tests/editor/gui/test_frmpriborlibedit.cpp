@@ -36,6 +36,9 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -946,6 +949,76 @@ TEST_F(FrmPriborLibEditTest, CopyTypeSelectsTheCopyWithOnlyItsSupplierExpanded) 
     EXPECT_EQ(TfrmPriborLibEdit::ItemPriborClass(window->tvPribopLib->currentItem()),
               lib->Items().back().get());
     EXPECT_EQ(Expanded(), QStringList{Q("Арбония")});
+}
+
+// A type as the files keep it: its number, whether sectional, and each row's number and output.
+using TypeInFile = std::tuple<int, bool, std::vector<std::pair<int, double>>>;
+
+std::map<std::string, TypeInFile> TypesByName(const TPriborLib& aLib) {
+    std::map<std::string, TypeInFile> types;
+    for (const auto& pribor : aLib.Items()) {
+        std::vector<std::pair<int, double>> rows;
+        for (const auto& row : pribor->Items())
+            rows.emplace_back(row->Tip(), row->Kwt());
+        types.emplace(platform::Cp1251ToUtf8(pribor->NameP()),
+                      TypeInFile{pribor->Tip(), pribor->SekcPribor(), rows});
+    }
+    return types;
+}
+
+TEST_F(FrmPriborLibEditTest, CopiesAreTypesOfTheirOwnThatBothLayoutsGiveBackWhole) {
+    struct {
+        const char* command;
+        bool sekc;
+    } const cases[] = {{"mniCopyTipPrib", false},
+                       {"mniCopyPostTipPrib", false},
+                       {"mniCopyTipPrib", true},
+                       {"mniCopyPostTipPrib", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.sekc ? " sectional" : ""));
+        window.reset();
+        lib = TPriborLib::NewInstance();
+        int tip = 12;
+        for (const char* name : {"Панель 500", "Панель 300"}) {
+            TPriborClass* pribor = AddType({"Завод", name, c.sekc ? 1 : 2});
+            pribor->SetSekcPribor(c.sekc);
+            if (!c.sekc) pribor->SetTip(tip++);
+            for (const auto& row : pribor->Items()) {
+                row->SetTip(pribor->Tip());
+                row->SetKwt(c.sekc ? 0.185432 : 1.25); // per section in watts, else kilowatts to 3 decimals
+            }
+        }
+        Open();
+        window->tvPribopLib->expandAll();
+        window->tvPribopLib->setCurrentItem(ItemOf(lib->Items()[0].get()));
+        Choose(c.command);
+        ASSERT_GT(lib->Items().size(), 2u);
+
+        std::set<int> tips;
+        for (const auto& pribor : lib->Items()) {
+            SCOPED_TRACE(platform::Cp1251ToUtf8(pribor->NameP()));
+            EXPECT_EQ(pribor->SekcPribor(), c.sekc);
+            EXPECT_EQ(pribor->Tip() == 1, c.sekc);
+            tips.insert(pribor->Tip());
+            for (const auto& row : pribor->Items())
+                EXPECT_EQ(row->Tip(), pribor->Tip());
+        }
+        if (!c.sekc) {
+            EXPECT_EQ(tips.size(), lib->Items().size()) << "each its own number";
+        }
+
+        const auto inMemory = TypesByName(*lib);
+        for (const auto& [command, file] :
+             {std::pair{"mniSave", "copies.libx"}, {"mniSaveAsOld", "copies.lib"}}) {
+            SCOPED_TRACE(file);
+            dialogs->fileAnswers.push_back(Dir() / file);
+            Action(command)->trigger();
+            ASSERT_TRUE(dialogs->messages.empty()) << dialogs->messages.front();
+            auto back = TPriborLib::NewInstance();
+            back->Open(Dir() / file);
+            EXPECT_EQ(TypesByName(*back), inMemory);
+        }
+    }
 }
 
 TEST_F(FrmPriborLibEditTest, DeleteAsksFirstAndDeletesTheSelectedAndCheckedTypesOnce) {

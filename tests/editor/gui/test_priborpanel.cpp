@@ -331,12 +331,14 @@ TEST_F(PriborPanelTest, ValuesOutsideTheBoxesStayExactUntilTheUserEditsThem) {
     t->SetDTm(160);
     t->SetKMSsek20(1234.5678);
     t->SetMatTrub(9);
+    t->SetIzgTerm(30);
     t->SetGrup(7);
     Open();
     Select(t);
     EXPECT_EQ(Control<TNumberBox>("spnDyGreushElem")->value(), 0);
     EXPECT_EQ(Control<TNumberBox>("spnKMSsek20")->text(), Q("1234,57"));
-    EXPECT_EQ(Control<QComboBox>("pbxHidroGrupp")->currentText(), QString());
+    for (const char* list : {"pbxHidroGrupp", "pbxMaterGreushElem", "pbxPostList"})
+        EXPECT_EQ(Control<QComboBox>(list)->currentText(), QString()) << list;
     EXPECT_FALSE(Control<QWidget>("cpnlNoSekc")->isHidden());
     EXPECT_TRUE(Control<QWidget>("cpnlSekc")->isHidden());
 
@@ -345,8 +347,10 @@ TEST_F(PriborPanelTest, ValuesOutsideTheBoxesStayExactUntilTheUserEditsThem) {
     EXPECT_EQ(t->Dy(), 0);
     EXPECT_EQ(t->DTm(), 160);
     EXPECT_EQ(t->KMSsek20(), 1234.5678);
-    EXPECT_EQ(t->MatTrub(), 255); // a pop-up list has no item beyond its four
-    EXPECT_EQ(t->Grup(), 7);      // a drop-down keeps its position
+    // The lists keep their positions beyond their items.
+    EXPECT_EQ(t->MatTrub(), 9);
+    EXPECT_EQ(t->IzgTerm(), 30);
+    EXPECT_EQ(t->Grup(), 7);
     EXPECT_EQ(t->Koment(), "x");
 
     // The bounds hold for what the user steps to.
