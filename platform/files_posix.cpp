@@ -27,11 +27,16 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, bool replac
     if (fd < 0) return LastError();
     fHandle = fd;
     // The lock marks the file in use; the system drops it when the process ends, however it ends.
-    // Should another writer clean the file away in the instant before the lock, the rename fails
-    // and says so: nothing is lost.
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) return LastError();
-    return {};
+    // Another writer's clean-up may have taken the file away in the instant before the lock: the
+    // name then leads to it no more.
+    struct stat own {}, named {};
+    if (::fstat(fd, &own) != 0) return LastError();
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino) return {};
+    ::close(fd);
+    fHandle = -1;
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 std::error_code FileInUse::Write(std::string_view bytes) {
@@ -75,11 +80,15 @@ void RemoveLeftOver(const std::filesystem::path& path) {
 }
 
 bool WriteProtected(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    // The superuser may write anything, so for it only a file nobody may write is protected.
-    if ((info.st_mode & 0222) == 0) return true;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_MODE, &info) != 0 || !S_ISREG(info.stx_mode))
+        return false;
+    // The superuser may write anything, so for it only a file nobody may write is protected, or one
+    // the system keeps from being replaced: immutable or append-only.
+    if ((info.stx_mode & 0222) == 0 ||
+        (info.stx_attributes & info.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0)
+        return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {
