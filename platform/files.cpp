@@ -61,7 +61,8 @@ std::string_view KindOf(std::string_view name) {
     constexpr std::size_t size = kMark.size() + kDigits + kNew.size();
     if (name.size() != size || !name.starts_with(kMark)) return {};
     const std::string_view digits = name.substr(kMark.size(), kDigits);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
         return {};
     for (const std::string_view kind : {kNew, kSecond, kAside})
         if (name.ends_with(kind)) return kind;
@@ -101,11 +102,13 @@ fs::path CompanionOf(const fs::path& file) {
 class BakOfASave {
 public:
     explicit BakOfASave(const fs::path& tmp)
-        : fSecond(fs::path(tmp).replace_extension(kSecond)), fAside(fs::path(tmp).replace_extension(kAside)) {}
+        : fSecond(fs::path(tmp).replace_extension(kSecond)), fAside(fs::path(tmp).replace_extension(kAside)) {
+    }
 
     // Makes the ".bak"; an error means it could not be written, and nothing changed. A ".bak" name
     // that cannot be taken leaves none: `skipped` says why.
-    std::error_code Make(const fs::path& file, const fs::path& bak, LinkStep linkStep, std::error_code& skipped) {
+    std::error_code Make(const fs::path& file, const fs::path& bak, LinkStep linkStep,
+                         std::error_code& skipped) {
         std::error_code ec;
         // A save stopped after making the ".bak" left it a name of the file already.
         if (fs::equivalent(file, bak, ec)) return {};
@@ -154,7 +157,8 @@ private:
 
 // The error of the last failed C library call, a general one when it left none.
 std::error_code LastErrorCode() {
-    return errno != 0 ? std::error_code(errno, std::generic_category()) : make_error_code(std::errc::io_error);
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : make_error_code(std::errc::io_error);
 }
 
 // Writes the bytes of a file after those of one being written, all of them; `count` is how many.
@@ -178,10 +182,14 @@ public:
     const char* name() const noexcept override { return "refusal"; }
     std::string message(int value) const override {
         switch (static_cast<Refusal>(value)) {
-        case Refusal::NotAFile: return "это не обычный файл";
-        case Refusal::Folder: return "это папка";
-        case Refusal::FileWriteProtected: return "файл защищён от записи";
-        case Refusal::FolderWriteProtected: return "папка защищена от записи";
+        case Refusal::NotAFile:
+            return "это не обычный файл";
+        case Refusal::Folder:
+            return "это папка";
+        case Refusal::FileWriteProtected:
+            return "файл защищён от записи";
+        case Refusal::FolderWriteProtected:
+            return "папка защищена от записи";
         }
         return "отказано";
     }
@@ -219,7 +227,8 @@ std::error_code Install(const fs::path& written, const Target& target) {
 // The FileError of a refusal or failure about `subject`; `what` begins the message of a failure.
 FileError Failure(std::string_view what, const fs::path& subject, const std::error_code& ec) {
     if (ec == Refusal::FileWriteProtected) return FileError(Describe("Файл защищён от записи", subject, ""));
-    if (ec == Refusal::FolderWriteProtected) return FileError(Describe("Папка защищена от записи", subject, ""));
+    if (ec == Refusal::FolderWriteProtected)
+        return FileError(Describe("Папка защищена от записи", subject, ""));
     return FileError(Describe(what, subject, ec.message()));
 }
 
@@ -342,7 +351,8 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
     std::error_code ignored;
     BakOfASave bakOfASave(tmp);
     std::error_code skipped;
-    if ((ec = written.Write(bytes)) || (keepBak && (ec = bakOfASave.Make(target.file, bak, linkStep, skipped)))) {
+    if ((ec = written.Write(bytes)) ||
+        (keepBak && (ec = bakOfASave.Make(target.file, bak, linkStep, skipped)))) {
         fs::remove(tmp, ignored);
         throw Failure("Не удалось записать файл", path, ec);
     }

@@ -31,9 +31,11 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, bool replac
         if (errno != EINTR) return LastError();
     // Another writer's clean-up may have taken the file away in the instant before the lock: the
     // name then leads to it no more.
-    struct stat own {}, named {};
+    struct stat own {};
+    struct stat named {};
     if (::fstat(fd, &own) != 0) return LastError();
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino) return {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+        return {};
     ::close(fd);
     fHandle = -1;
     return std::make_error_code(std::errc::resource_unavailable_try_again);

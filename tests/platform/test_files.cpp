@@ -62,13 +62,14 @@ std::error_code NoLink(const fs::path&, const fs::path&) {
     return std::make_error_code(std::errc::operation_not_permitted);
 }
 
-// A link step that makes the link and then takes the save's temporary file away (the file holding
-// "new"), so that the save fails after its backup step.
+// A link step that makes the link and then takes the save's temporary file away (a hidden name
+// marked as this program's), so that the save fails after its backup step.
 std::error_code LinkThenLoseTheTemporary(const fs::path& file, const fs::path& second) {
     const std::error_code ec = HardLink(file, second);
-    for (const auto& entry : fs::directory_iterator(file.parent_path()))
-        if (entry.is_regular_file() && fs::file_size(entry.path()) == 3 && ReadWholeFile(entry.path()) == "new")
-            fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = PathToUtf8(entry.path().filename());
+        if (name.starts_with(".catalib-") && name.ends_with(".tmp")) fs::remove(entry.path());
+    }
     return ec;
 }
 
@@ -731,7 +732,8 @@ std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& sec
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
         const std::string name = PathToUtf8(entry.path().filename());
         struct stat info {};
-        if (name.starts_with(".catalib-") && name.ends_with(".tmp") && ::stat(entry.path().c_str(), &info) == 0)
+        if (name.starts_with(".catalib-") && name.ends_with(".tmp") &&
+            ::stat(entry.path().c_str(), &info) == 0)
             seen = {name, info.st_mode & 07777};
     }
     return HardLink(file, second);
