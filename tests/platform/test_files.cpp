@@ -62,17 +62,6 @@ std::error_code NoLink(const fs::path&, const fs::path&) {
     return std::make_error_code(std::errc::operation_not_permitted);
 }
 
-// A link step that makes the link and then takes the save's temporary file away (a hidden name
-// marked as this program's), so that the save fails after its backup step.
-std::error_code LinkThenLoseTheTemporary(const fs::path& file, const fs::path& second) {
-    const std::error_code ec = HardLink(file, second);
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        const std::string name = PathToUtf8(entry.path().filename());
-        if (name.starts_with(".catalib-") && name.ends_with(".tmp")) fs::remove(entry.path());
-    }
-    return ec;
-}
-
 TEST_F(FilesTest, SafeWriteKeepsPreviousFileAsBak) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "first", Backup::KeepBak);
@@ -143,23 +132,6 @@ TEST_F(FilesTest, FailuresNameTheFileAndTheReason) {
     }
     EXPECT_EQ(ReadWholeFile(dir / "kept"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
-}
-
-// A save that fails after its backup step puts back the ".bak" it found.
-TEST_F(FilesTest, AFailedSaveLeavesTheBakItFound) {
-    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
-    WriteFileSafely(file, "previous", Backup::None);
-    WriteFileSafely(bak, "older", Backup::None);
-    std::string error;
-    try {
-        WriteFileSafely(file, "new", Backup::KeepBak, LinkThenLoseTheTemporary);
-    } catch (const FileError& e) {
-        error = e.what();
-    }
-    EXPECT_EQ(error.rfind("Не удалось заменить файл: " + PathToUtf8(file) + " (", 0), 0u) << error;
-    EXPECT_EQ(ReadWholeFile(file), "previous");
-    EXPECT_EQ(ReadWholeFile(bak), "older");
-    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
 }
 
 // What killed saves left in the folder (hidden names marked as this program's temporary files) is
@@ -335,6 +307,35 @@ TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
 }
 
 #ifndef _WIN32
+
+// A link step that makes the link and then takes the save's temporary file away (a hidden name
+// marked as this program's), so that the save fails after its backup step. Not on Windows, where a
+// file in use goes only once closed and still serves the rename.
+std::error_code LinkThenLoseTheTemporary(const fs::path& file, const fs::path& second) {
+    const std::error_code ec = HardLink(file, second);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = PathToUtf8(entry.path().filename());
+        if (name.starts_with(".catalib-") && name.ends_with(".tmp")) fs::remove(entry.path());
+    }
+    return ec;
+}
+
+// A save that fails after its backup step puts back the ".bak" it found.
+TEST_F(FilesTest, AFailedSaveLeavesTheBakItFound) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    WriteFileSafely(file, "previous", Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    std::string error;
+    try {
+        WriteFileSafely(file, "new", Backup::KeepBak, LinkThenLoseTheTemporary);
+    } catch (const FileError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error.rfind("Не удалось заменить файл: " + PathToUtf8(file) + " (", 0), 0u) << error;
+    EXPECT_EQ(ReadWholeFile(file), "previous");
+    EXPECT_EQ(ReadWholeFile(bak), "older");
+    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
 
 // A name that is a symbolic link stays one: the file it leads to is written, its ".bak" beside it.
 TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
