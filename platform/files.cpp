@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -35,68 +37,199 @@ fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// Temporary files of a target are named after it: its name, ".tmp" and a number. The backup is
-// made under that name with ".bak" appended before it replaces the ".bak".
-constexpr std::string_view kTemporary = ".tmp";
-constexpr std::string_view kCompanion = ".bak";
+// A save's temporary files are hidden names that say they are this program's: the mark, random hex
+// digits, and the kind: the new content, the file replaced under a second name about to become its
+// ".bak", and the ".bak" found, kept aside until the new file is in place.
+constexpr std::string_view kMark = ".catalib-";
+constexpr std::size_t kDigits = 16;
+constexpr std::string_view kNew = ".tmp", kSecond = ".bak", kAside = ".old";
+constexpr std::string_view kCompanion = ".bak"; // the backup's name: the file's whole name and this
 
-// A name beside the target that no other writer picks at the same moment, a forked one included.
-fs::path TemporaryBeside(const fs::path& path) {
-    fs::path tmp = path;
-    tmp += std::string(kTemporary) + std::to_string(std::random_device{}() % 1000000000U);
-    return tmp;
+// A temporary name of a save in the folder, drawn anew from the system in every call, so that
+// processes forked from one pick names of their own.
+fs::path TemporaryIn(const fs::path& folder) {
+    std::random_device random;
+    const std::uint64_t value = std::uint64_t(random()) << 32 | random();
+    std::string digits(kDigits, '0');
+    const auto [end, ignored] = std::to_chars(digits.data(), digits.data() + kDigits, value, 16);
+    std::rotate(digits.begin(), digits.begin() + (end - digits.data()), digits.end());
+    return folder / (std::string(kMark) + digits + std::string(kNew));
 }
 
-// Whether `name` is the target's name followed by ".tmp" and digits, and then `tail`.
-bool IsTemporaryOf(const fs::path::string_type& name, const fs::path::string_type& target,
-                   std::string_view tail) {
-    const std::size_t start = target.size() + kTemporary.size();
-    if (name.size() <= start + tail.size() || name.compare(0, target.size(), target) != 0) return false;
-    const auto equal = [&](std::size_t at, std::string_view text) {
-        return std::equal(text.begin(), text.end(), name.begin() + static_cast<std::ptrdiff_t>(at));
-    };
-    if (!equal(target.size(), kTemporary) || !equal(name.size() - tail.size(), tail)) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start),
-                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                       [](auto c) { return c >= '0' && c <= '9'; });
+// The kind of a save's temporary file a name is, empty for any other name.
+std::string_view KindOf(std::string_view name) {
+    constexpr std::size_t size = kMark.size() + kDigits + kNew.size();
+    if (name.size() != size || !name.starts_with(kMark)) return {};
+    const std::string_view digits = name.substr(kMark.size(), kDigits);
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return {};
+    for (const std::string_view kind : {kNew, kSecond, kAside})
+        if (name.ends_with(kind)) return kind;
+    return {};
 }
 
-// Removes what killed writes of the target left behind: its temporary files that no living writer
-// has in use, then the backup names whose temporary file is gone (a living writer renames its
-// backup name before its temporary file).
-void RemoveLeftOvers(const fs::path& target) {
-    const fs::path folder = FolderOf(target);
-    const fs::path::string_type name = target.filename().native();
+// Removes what killed saves left in the folder: temporary files that no living writer has in use,
+// then the other names of saves whose temporary file is gone (a living save has its file until it
+// needs them no more). A user's own files are never touched.
+void RemoveLeftOvers(const fs::path& folder) {
     std::error_code ec;
     std::vector<fs::path> companions;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path::string_type entry = it->path().filename().native();
-        if (IsTemporaryOf(entry, name, ""))
+        const std::string_view kind = KindOf(PathToUtf8(it->path().filename()));
+        if (kind == kNew)
             RemoveLeftOver(it->path());
-        else if (IsTemporaryOf(entry, name, kCompanion))
+        else if (!kind.empty())
             companions.push_back(it->path());
     }
-    for (const fs::path& companion : companions) {
-        fs::path own = companion;
-        own.replace_extension();
-        if (!fs::exists(fs::symlink_status(own, ec))) fs::remove(companion, ec);
-    }
+    for (const fs::path& companion : companions)
+        if (!fs::exists(fs::symlink_status(fs::path(companion).replace_extension(kNew), ec)))
+            fs::remove(companion, ec);
 }
 
-// Makes the ".bak" a second name of the file, replacing the previous ".bak" in one step, so that
-// the ".bak" too always holds a whole file.
-std::error_code KeepBackup(const fs::path& file, const fs::path& bak, const fs::path& companion,
-                           LinkStep linkStep) {
-    // A save stopped after making the ".bak" left it a name of the file already; a rename between
-    // two names of one file would do nothing and leave the second name behind.
-    std::error_code ec;
-    if (fs::equivalent(file, bak, ec)) return {};
-    ec = KeepSecondName(file, companion, linkStep);
-    if (!ec && (ec = MoveFileTo(companion, bak, IfTargetExists::Replace))) {
-        std::error_code ignored;
-        fs::remove(companion, ignored);
+// The ".bak" of the file written: its whole name with ".bak" appended, or that name in another case
+// where the folder holds it and it leads back to this file, never the ".bak" of another file.
+fs::path CompanionOf(const fs::path& file) {
+    fs::path bak = file;
+    bak += kCompanion;
+    const fs::path found = ExistingSpelling(bak);
+    return ExistingSpelling(fs::path(found).replace_extension()) == file ? found : bak;
+}
+
+// The ".bak" a save makes: the file replaced gets that name as a second name, in one step, so that
+// the ".bak" always holds a whole file; the ".bak" found is kept aside until the new file is in
+// place, so that a save that fails puts it back.
+class BakOfASave {
+public:
+    explicit BakOfASave(const fs::path& tmp)
+        : fSecond(fs::path(tmp).replace_extension(kSecond)), fAside(fs::path(tmp).replace_extension(kAside)) {
     }
+
+    // Makes the ".bak"; an error means it could not be written, and nothing changed. A ".bak" name
+    // that cannot be taken leaves none: `skipped` says why.
+    std::error_code Make(const fs::path& file, const fs::path& bak, LinkStep linkStep,
+                         std::error_code& skipped) {
+        std::error_code ec;
+        // A save stopped after making the ".bak" left it a name of the file already.
+        if (fs::equivalent(file, bak, ec)) return {};
+        const fs::file_status found = fs::symlink_status(bak, ec);
+        if (fs::exists(found) && !fs::is_regular_file(found)) {
+            skipped = fs::is_directory(found) ? Refusal::Folder : Refusal::NotAFile;
+            return {};
+        }
+        if ((ec = KeepSecondName(file, fSecond, linkStep))) return ec;
+        std::error_code ignored;
+        const bool aside = fs::exists(found);
+        if (aside && (ec = KeepSecondName(bak, fAside, linkStep))) {
+            fs::remove(fSecond, ignored);
+            return ec;
+        }
+        fKeptAside = aside;
+        if ((skipped = MoveFileTo(fSecond, bak, IfTargetExists::Replace))) {
+            fs::remove(fSecond, ignored);
+            Done();
+            return {};
+        }
+        fBak = bak;
+        return {};
+    }
+    // The save failed: the ".bak" is what it was.
+    void Undo() {
+        std::error_code ignored;
+        if (fBak.empty()) return;
+        if (fKeptAside)
+            MoveFileTo(fAside, fBak, IfTargetExists::Replace);
+        else
+            fs::remove(fBak, ignored);
+    }
+    // The save is done: the ".bak" found goes.
+    void Done() {
+        std::error_code ignored;
+        if (fKeptAside) fs::remove(fAside, ignored);
+        fKeptAside = false;
+    }
+
+private:
+    fs::path fSecond, fAside;
+    fs::path fBak; // made, to be undone on failure
+    bool fKeptAside = false;
+};
+
+// The error of the last failed C library call, a general one when it left none.
+std::error_code LastErrorCode() {
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : make_error_code(std::errc::io_error);
+}
+
+// Writes the bytes of a file after those of one being written, all of them; `count` is how many.
+std::error_code CopyBytes(const fs::path& from, FileInUse& to, std::uintmax_t& count) {
+    errno = 0;
+    std::ifstream in(from, std::ios::binary);
+    if (!in.is_open()) return LastErrorCode();
+    std::string piece(1 << 20, '\0');
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (const std::error_code ec = to.Write({piece.data(), got})) return ec;
+        count += got;
+    }
+    return in.bad() ? LastErrorCode() : std::error_code();
+}
+
+// The messages of the refusals.
+class RefusalCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<Refusal>(value)) {
+        case Refusal::NotAFile:
+            return "это не обычный файл";
+        case Refusal::Folder:
+            return "это папка";
+        case Refusal::FileWriteProtected:
+            return "файл защищён от записи";
+        case Refusal::FolderWriteProtected:
+            return "папка защищена от записи";
+        }
+        return "отказано";
+    }
+};
+
+// The file a write of a name replaces, once it is known that it may be replaced.
+struct Target {
+    fs::path file;       // the spelling the folder holds, at the end of the links
+    bool exists = false; // a regular file to replace, else a new one
+};
+
+// Finds the file a write of `path` replaces and refuses one that may not be: the error, with
+// `target.file` the file it concerns.
+std::error_code Resolve(const fs::path& path, Target& target) {
+    std::error_code ec;
+    target.file = FileToReplace(path, ec);
+    if (ec) return ec;
+    const fs::file_status status = fs::status(target.file, ec);
+    target.exists = fs::is_regular_file(status);
+    if (fs::is_directory(status)) return Refusal::Folder;
+    if (fs::exists(status) && !target.exists) return Refusal::NotAFile;
+    if (WriteProtected(target.file)) return Refusal::FileWriteProtected;
+    return {};
+}
+
+// The steps every replace ends with: the file written takes over what the file replaced had, is
+// flushed, replaces it in one rename, and the folder is flushed.
+std::error_code Install(const fs::path& written, const Target& target) {
+    std::error_code ec = TakeOver(written, target.exists ? target.file : fs::path());
+    if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
+    if (!ec) FlushFolder(FolderOf(target.file));
     return ec;
+}
+
+// The FileError of a refusal or failure about `subject`; `what` begins the message of a failure.
+FileError Failure(std::string_view what, const fs::path& subject, const std::error_code& ec) {
+    if (ec == Refusal::FileWriteProtected) return FileError(Describe("Файл защищён от записи", subject, ""));
+    if (ec == Refusal::FolderWriteProtected)
+        return FileError(Describe("Папка защищена от записи", subject, ""));
+    return FileError(Describe(what, subject, ec.message()));
 }
 
 } // namespace
@@ -172,50 +305,71 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     std::error_code ec;
     if (fs::exists(fs::symlink_status(second, ec))) return std::make_error_code(std::errc::file_exists);
     if (!linkStep(file, second)) return {};
-    // No link here (FAT, exFAT, a file of another user under protected links): a copy, on the disk
-    // before anything relies on it. A copy cut short (a full disk) is no copy: it goes, unless the
-    // name was taken meanwhile.
+    // No link here (FAT, exFAT, a file of another user under protected links): a copy, whole and on
+    // the disk before anything relies on it. A copy cut short (a full disk) is no copy: it goes.
+    FileInUse copy;
+    if ((ec = copy.Create(second, true))) return ec;
+    std::uintmax_t copied = 0;
+    ec = CopyBytes(file, copy, copied);
+    if (!ec) ec = TakeOver(second, file);
     std::error_code ignored;
-    if (fs::copy_file(file, second, ec); ec) {
-        if (ec != std::errc::file_exists) fs::remove(second, ignored);
-        return ec;
-    }
-    if ((ec = FlushFileToDisk(second))) fs::remove(second, ignored);
+    if (!ec && (fs::file_size(file, ignored) != copied || fs::file_size(second, ignored) != copied))
+        ec = std::make_error_code(std::errc::io_error);
+    if (ec) fs::remove(second, ignored);
+    return ec;
+}
+
+std::error_code make_error_code(Refusal refusal) {
+    static const RefusalCategory category;
+    return {static_cast<int>(refusal), category};
+}
+
+std::error_code InstallFile(const fs::path& written, const fs::path& path) {
+    Target target;
+    std::error_code ec = Resolve(path, target);
+    if (!ec) ec = Install(written, target);
     return ec;
 }
 
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep) {
-    std::error_code unresolved;
-    const fs::path file = FileToReplace(path, unresolved);
-    if (unresolved) throw FileError(Describe("Не удалось записать файл", path, unresolved.message()));
-    std::error_code ignored;
-    const bool replaces = fs::is_regular_file(file, ignored);
-    fs::path bak = file;
-    bak += kCompanion;
-    bak = ExistingSpelling(bak);
-    const bool keepBak = backup == Backup::KeepBak && replaces;
-    for (const fs::path& guarded : {file, keepBak ? bak : fs::path()})
-        if (!guarded.empty() && WriteProtected(guarded))
-            throw FileError(Describe("Файл защищён от записи", guarded, ""));
-    RemoveLeftOvers(file);
+    Target target;
+    if (const std::error_code ec = Resolve(path, target)) {
+        if (ec.category() == make_error_code(Refusal::NotAFile).category())
+            throw Failure("Не удалось заменить файл", target.file, ec);
+        throw Failure("Не удалось записать файл", path, ec);
+    }
+    const bool keepBak = backup == Backup::KeepBak && target.exists;
+    const fs::path bak = keepBak ? CompanionOf(target.file) : fs::path();
+    if (keepBak && WriteProtected(bak)) throw Failure("", bak, Refusal::FileWriteProtected);
+    const fs::path folder = FolderOf(target.file);
+    RemoveLeftOvers(folder);
 
-    const fs::path tmp = TemporaryBeside(file);
+    // Another save's clean-up may take the file away before it is marked in use: another name then.
     FileInUse written;
-    if (const std::error_code ec = written.Create(tmp, bytes, replaces ? file : fs::path())) {
+    fs::path tmp;
+    std::error_code ec;
+    do
+        ec = written.Create(tmp = TemporaryIn(folder), target.exists);
+    while (ec == std::errc::resource_unavailable_try_again);
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        throw Failure("", folder, Refusal::FolderWriteProtected);
+    if (ec) throw Failure("Не удалось записать файл", path, ec);
+    std::error_code ignored;
+    BakOfASave bakOfASave(tmp);
+    std::error_code skipped;
+    if ((ec = written.Write(bytes)) ||
+        (keepBak && (ec = bakOfASave.Make(target.file, bak, linkStep, skipped)))) {
         fs::remove(tmp, ignored);
-        throw FileError(Describe("Не удалось записать файл", path, ec.message()));
+        throw Failure("Не удалось записать файл", path, ec);
     }
-    fs::path companion = tmp;
-    companion += kCompanion;
-    const std::error_code backupError =
-        keepBak ? KeepBackup(file, bak, companion, linkStep) : std::error_code();
-    if (const std::error_code ec = MoveFileTo(tmp, file, IfTargetExists::Replace)) {
+    if ((ec = Install(tmp, target))) {
+        bakOfASave.Undo();
         fs::remove(tmp, ignored);
-        throw FileError(Describe("Не удалось заменить файл", path, ec.message()));
+        throw Failure("Не удалось заменить файл", path, ec);
     }
-    FlushFolder(FolderOf(file));
-    return backupError;
+    bakOfASave.Done();
+    return skipped;
 }
 
 } // namespace platform

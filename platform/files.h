@@ -25,6 +25,15 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // and a write of one name never find different files. Checks before a read go through it too.
 std::filesystem::path FileToRead(const std::filesystem::path& path);
 
+// Why a file may not be replaced; refused before anything changes. The message says it to the user.
+enum class Refusal {
+    NotAFile = 1,         // the name leads to something that is neither a file nor a folder
+    Folder,               // the name leads to a folder
+    FileWriteProtected,   // the user may not write the file
+    FolderWriteProtected, // the user may not make or replace files in its folder
+};
+std::error_code make_error_code(Refusal refusal);
+
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {
     None,    // the previous file is simply replaced
@@ -38,28 +47,46 @@ std::error_code HardLink(const std::filesystem::path& file, const std::filesyste
 using LinkStep = std::error_code (*)(const std::filesystem::path& file, const std::filesystem::path& second);
 
 // Gives a file a second name without taking the first away (a backup that leaves the file in
-// place): a hard link, or where the link step fails, a copy flushed to the disk. Fails, changing
-// nothing, when the second name is taken.
+// place): a hard link, or where the link step fails, a copy with the file's owner, group and mode
+// (as TakeOver gives them). A copy counts only when every byte was written, it is on the disk and
+// its size is the file's; one cut short (a full disk, a size limit) is removed and the error gives
+// the reason of the failed write. Fails, changing nothing, when the second name is taken.
 std::error_code KeepSecondName(const std::filesystem::path& file, const std::filesystem::path& second,
                                LinkStep linkStep = HardLink);
 
-// Writes the bytes in place of the file, so that its name always holds a whole file, the previous
-// one or the new one, whenever the process is stopped or the power fails:
+// Writes the bytes in place of the file, so that its name and its ".bak" always hold a whole file,
+// the previous one or the new one, whenever the process is stopped or the power fails:
 // - the file written is the one the name leads to: the spelling its folder holds (names differing
 //   only in case are one file) followed through symbolic links, which stay links;
-// - a file (or, with KeepBak, its ".bak") that the user may not write is refused: FileError
-//   "Файл защищён от записи: " + that file, and nothing changes;
-// - the bytes go to a temporary file beside it, which takes the mode and, where the user may set
-//   it, the group of the file replaced (a new file gets the mode the umask gives), and are flushed
-//   to the disk; temporary files of that name that a killed write left behind are removed first;
-// - with KeepBak the file replaced gets its ".bak" name as a second name (KeepSecondName with the
-//   link step given); when that cannot be done the file is replaced without a backup and the
-//   reason is returned (empty otherwise);
-// - the temporary file replaces the name in one step and the folder is flushed.
-// A failure to write leaves the file untouched (its ".bak" may already hold it), removes the
-// temporary file and raises FileError naming the file.
+// - refused, before anything changes, with FileError: a name that leads to something other than a
+//   regular file ("Не удалось заменить файл: " + that, with why); a file, or with KeepBak its
+//   ".bak", that the user may not write ("Файл защищён от записи: " + that file, WriteProtected);
+//   a folder in which the user may not make files ("Папка защищена от записи: " + the folder);
+// - what killed saves left in the folder is removed first: only this program's hidden temporary
+//   names, never one a living writer has in use, never a user's file;
+// - the bytes go to a temporary file beside it, a hidden name marked as this program's with random
+//   digits drawn anew in every process, its owner's alone and marked in use (FileInUse);
+// - with KeepBak the ".bak" (the file's whole name with ".bak" appended, or that name in another
+//   case where it leads back to this file) becomes a second name of the file replaced in one step
+//   (KeepSecondName with the link step given), the ".bak" found being kept aside until the new file
+//   is in place. A ".bak" name that cannot be taken (a folder holds it) leaves the file replaced
+//   without a backup and the reason returned (empty otherwise); a backup that cannot be written (no
+//   room for its copy) fails the save;
+// - the steps InstallFile ends with: the owner, group and mode of the file replaced, a flush, one
+//   rename, the folder flushed.
+// A save that fails leaves the file and its ".bak" as they were, removes its temporary files and
+// raises FileError naming the file, with the reason.
 std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep = HardLink);
+
+// Puts a whole file, written and closed beside the target (in the folder of the file the target's
+// name leads to), into the target's place as WriteFileSafely does: the spelling the folder holds,
+// through symbolic links; the owner (where the process may set it), group (where the user may) and
+// mode of the file replaced (a new file keeps the mode it was written with); flushed to the disk;
+// one rename; the folder flushed. A target that exists and is not a regular file, or that the user
+// may not write, is refused (a Refusal). On failure nothing changes and `written` is left for the
+// caller to remove; the error says why.
+std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
 
 // The name under which a folder holds a file, found as Windows finds it: the path as spelled when
 // the folder holds that spelling, else the entry of its folder whose name differs from it only in
@@ -74,7 +101,7 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path, std::erro
 // The system's own calls under WriteFileSafely, one file per system.
 
 // A file this process writes beside the one it will replace. It is marked in use while the object
-// lives, so that another writer of that name does not take it for one a killed write left behind.
+// lives, so that another writer does not take it for one a killed write left behind.
 class FileInUse {
 public:
     FileInUse() = default;
@@ -82,20 +109,28 @@ public:
     FileInUse(const FileInUse&) = delete;
     FileInUse& operator=(const FileInUse&) = delete;
 
-    // Creates the file, which must not exist, writes the bytes and flushes them to the disk. It
-    // takes the mode and, where the user may set it, the group of the file `replaced`; with an
-    // empty `replaced` the mode the umask gives (on Windows the folder gives it its rights).
-    std::error_code Create(const std::filesystem::path& path, std::string_view bytes,
-                           const std::filesystem::path& replaced);
+    // Creates the file, which must not exist, and marks it in use. One that is to replace another
+    // (`replaces`) is its owner's alone until TakeOver gives it that file's mode; a new one has the
+    // mode the umask gives (on Windows the folder gives it its rights). Where a mark can only follow
+    // the making (a lock), another writer's clean-up may take the file away in between: the error
+    // is then std::errc::resource_unavailable_try_again, and another name must serve.
+    std::error_code Create(const std::filesystem::path& path, bool replaces);
+    // Writes all the bytes after those written before, or says why it could not.
+    std::error_code Write(std::string_view bytes);
 
 private:
     std::intptr_t fHandle = -1;
 };
 
+// Gives a file written beside `replaced` the owner (where the process may set it), the group (where
+// the user may) and the mode of `replaced`, nothing of it when `replaced` is empty, and flushes it
+// to the disk. On Windows the folder gives both files their rights: only the flush is left.
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced);
 // Removes a file that a killed write left behind; one that a living writer has in use stays.
 void RemoveLeftOver(const std::filesystem::path& path);
 // Whether the user may not write the file: on Windows its read-only attribute; elsewhere the mode
-// denies it to the user, or, for the superuser, to everyone. A missing file or a folder is not.
+// denies it to the user (or, for the superuser, to everyone), or the file is immutable or
+// append-only. A missing file or a folder is not.
 bool WriteProtected(const std::filesystem::path& path);
 // Flushes the bytes of a file written elsewhere to the disk, before it replaces another by a rename.
 std::error_code FlushFileToDisk(const std::filesystem::path& path);
@@ -103,3 +138,5 @@ std::error_code FlushFileToDisk(const std::filesystem::path& path);
 void FlushFolder(const std::filesystem::path& folder);
 
 } // namespace platform
+
+template <> struct std::is_error_code_enum<platform::Refusal> : std::true_type {};

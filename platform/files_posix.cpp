@@ -22,34 +22,55 @@ FileInUse::~FileInUse() {
     if (fHandle >= 0) ::close(static_cast<int>(fHandle));
 }
 
-std::error_code FileInUse::Create(const std::filesystem::path& path, std::string_view bytes,
-                                  const std::filesystem::path& replaced) {
-    struct stat previous {};
-    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastError();
-    // A file that replaces another is its owner's alone until it has that file's mode.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.empty() ? 0666 : 0600);
+std::error_code FileInUse::Create(const std::filesystem::path& path, bool replaces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (fd < 0) return LastError();
     fHandle = fd;
     // The lock marks the file in use; the system drops it when the process ends, however it ends.
-    // Should another writer clean the file away in the instant before the lock, the rename fails
-    // and says so: nothing is lost.
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) return LastError();
-    if (!replaced.empty()) {
-        // The group first: changing it may clear the set-group bit, which the mode then restores.
-        // A group the user is not a member of cannot be given: the user's own then stays.
-        if (::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) != 0 && errno != EPERM) return LastError();
-        if (::fchmod(fd, previous.st_mode & 07777) != 0) return LastError();
-    }
+    // Another writer's clean-up may have taken the file away in the instant before the lock: the
+    // name then leads to it no more.
+    struct stat own {};
+    struct stat named {};
+    if (::fstat(fd, &own) != 0) return LastError();
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+        return {};
+    ::close(fd);
+    fHandle = -1;
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
+}
+
+std::error_code FileInUse::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
+        const ssize_t written =
+            ::write(static_cast<int>(fHandle), bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
         if (written >= 0)
             bytes.remove_prefix(static_cast<std::size_t>(written));
         else if (errno != EINTR)
             return LastError();
     }
-    return ::fsync(fd) == 0 ? std::error_code() : LastError();
+    return {};
+}
+
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced) {
+    struct stat previous {};
+    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastError();
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return LastError();
+    bool done = true;
+    if (!replaced.empty()) {
+        // Owner and group first: changing them may clear the set-id bits, which the mode restores.
+        // Only the superuser may give a file away, and a user only a group it is a member of: what
+        // may not be given stays the user's own.
+        done = ::fchown(fd, previous.st_uid, previous.st_gid) == 0;
+        if (!done && errno == EPERM)
+            done = ::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) == 0 || errno == EPERM;
+        done = done && ::fchmod(fd, previous.st_mode & 07777) == 0;
+    }
+    const std::error_code ec = done && ::fsync(fd) == 0 ? std::error_code() : LastError();
+    ::close(fd);
+    return ec;
 }
 
 void RemoveLeftOver(const std::filesystem::path& path) {
@@ -61,11 +82,15 @@ void RemoveLeftOver(const std::filesystem::path& path) {
 }
 
 bool WriteProtected(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    // The superuser may write anything, so for it only a file nobody may write is protected.
-    if ((info.st_mode & 0222) == 0) return true;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_MODE, &info) != 0 || !S_ISREG(info.stx_mode))
+        return false;
+    // The superuser may write anything, so for it only a file nobody may write is protected, or one
+    // the system keeps from being replaced: immutable or append-only.
+    if ((info.stx_mode & 0222) == 0 ||
+        (info.stx_attributes & info.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0)
+        return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {

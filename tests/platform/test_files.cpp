@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,8 +13,16 @@
 #include <set>
 
 #ifndef _WIN32
+#include <sys/ptrace.h> // before the kernel's header, which then adds only what it lacks
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/ptrace.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -125,6 +134,37 @@ TEST_F(FilesTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 }
 
+// What killed saves left in the folder (hidden names marked as this program's temporary files) is
+// removed by the next save, but for what a living writer still has in use; a user's own files go
+// nowhere, whatever their names.
+TEST_F(FilesTest, RemovesOnlyWhatKilledSavesLeft) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    const std::set<std::string> left = {".catalib-0123456789abcdef.tmp", ".catalib-0123456789abcdef.bak",
+                                        ".catalib-0123456789abcdef.old", ".catalib-fedcba9876543210.bak"};
+    const std::set<std::string> users = {"Pribor.libx.tmp7",
+                                         "Pribor.libx.tmp42.bak",
+                                         "Trub.lib.tmp8",
+                                         ".catalib-0123.tmp",
+                                         ".catalib-0123456789abcdefg.tmp",
+                                         "catalib-0123456789abcdef.tmp",
+                                         ".catalib-0123456789abcdef.tmp.x"};
+    const std::set<std::string> living = {".catalib-00000000000000ff.tmp", ".catalib-00000000000000ff.bak",
+                                          ".catalib-00000000000000ff.old"};
+    for (const auto& names : {left, users, living})
+        for (const std::string& name : names)
+            if (name != ".catalib-00000000000000ff.tmp") std::ofstream(dir / name) << "left";
+    FileInUse writer; // a save still at work, its backup names still to be renamed
+    ASSERT_FALSE(writer.Create(dir / ".catalib-00000000000000ff.tmp", false));
+
+    WriteFileSafely(file, "new", Backup::KeepBak);
+    std::set<std::string> expected = users;
+    expected.insert(living.begin(), living.end());
+    expected.insert({"Pribor.libx", "Pribor.libx.bak"});
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(ReadWholeFile(dir / "Pribor.libx.bak"), "previous");
+}
+
 TEST_F(FilesTest, FlushesAFileWrittenElsewhere) {
     WriteFileSafely(dir / "written", "bytes", Backup::None);
     EXPECT_FALSE(FlushFileToDisk(dir / "written"));
@@ -139,6 +179,30 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
     EXPECT_EQ(ReadWholeFile(file), big);
     WriteFileSafely(file, "", Backup::None);
     EXPECT_EQ(ReadWholeFile(file), "");
+}
+
+// A file written beside the target takes its place as a save's does: under the spelling the folder
+// holds, with the mode of the file replaced, in one rename. A refusal changes nothing and leaves the
+// file written to its writer.
+TEST_F(FilesTest, InstallsAFileWrittenBesideTheTarget) {
+    const fs::path file = dir / "Pribor.libx", written = dir / ".download";
+    WriteFileSafely(file, "previous", Backup::None);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(file).permissions();
+    WriteFileSafely(written, "new", Backup::None);
+    EXPECT_FALSE(InstallFile(written, dir / "PRIBOR.LIBX"));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+
+    WriteFileSafely(written, "newer", Backup::None);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(InstallFile(written, file), Refusal::FileWriteProtected);
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(InstallFile(written, dir / "folder"), Refusal::Folder);
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ReadWholeFile(written), "newer");
+    EXPECT_EQ(Names(), (std::set<std::string>{".download", "Pribor.libx", "folder"}));
 }
 
 } // namespace
@@ -194,6 +258,18 @@ TEST_F(FilesTest, TheBakIsTheFileReplacedByLinkOrByCopy) {
     }
 }
 
+// A save stopped after giving the file its ".bak" name left the two one file: the next save keeps
+// that file as the ".bak" and leaves nothing else behind.
+TEST_F(FilesTest, ABakThatIsTheFileItselfStaysTheBak) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    WriteFileSafely(file, "previous", Backup::None);
+    fs::create_hard_link(file, bak);
+    EXPECT_FALSE(WriteFileSafely(file, "new", Backup::KeepBak));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ReadWholeFile(bak), "previous");
+    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
+
 // A file, or the ".bak" about to be replaced, that the user may not write stays as it is: the
 // save fails naming it. On Windows this is the read-only attribute.
 TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
@@ -230,30 +306,36 @@ TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
     }
 }
 
-// Temporary files of the target that no writer has in use are removed by its next write; those
-// of a living writer, of other names and of other patterns stay.
-TEST_F(FilesTest, RemovesWhatKilledWritesOfTheNameLeft) {
-    const fs::path file = dir / "Pribor.libx";
-    WriteFileSafely(file, "previous", Backup::None);
-    const std::set<std::string> left = {"Pribor.libx.tmp7", "Pribor.libx.tmp123456789",
-                                        "Pribor.libx.tmp42.bak"};
-    const std::set<std::string> others = {"Pribor.libx.tmp",      "Pribor.libx.tmp12a",
-                                          "Pribor.libx.tmp5.old", "Pribor.libx.bak.tmp3",
-                                          "Trub.lib.tmp8",        "Pribor.libx.tmp9.bak"};
-    for (const auto& names : {left, others})
-        for (const std::string& name : names)
-            WriteFileSafely(dir / name, "left", Backup::None);
-    FileInUse living; // a writer still at work, whose ".bak" name is still to be renamed
-    ASSERT_FALSE(living.Create(dir / "Pribor.libx.tmp9", "new", {}));
+#ifndef _WIN32
 
-    WriteFileSafely(file, "new", Backup::KeepBak);
-    std::set<std::string> expected = others;
-    expected.insert({"Pribor.libx", "Pribor.libx.bak", "Pribor.libx.tmp9"});
-    EXPECT_EQ(Names(), expected);
-    EXPECT_EQ(ReadWholeFile(dir / "Pribor.libx.bak"), "previous");
+// A link step that makes the link and then takes the save's temporary file away (a hidden name
+// marked as this program's), so that the save fails after its backup step. Not on Windows, where a
+// file in use goes only once closed and still serves the rename.
+std::error_code LinkThenLoseTheTemporary(const fs::path& file, const fs::path& second) {
+    const std::error_code ec = HardLink(file, second);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = PathToUtf8(entry.path().filename());
+        if (name.starts_with(".catalib-") && name.ends_with(".tmp")) fs::remove(entry.path());
+    }
+    return ec;
 }
 
-#ifndef _WIN32
+// A save that fails after its backup step puts back the ".bak" it found.
+TEST_F(FilesTest, AFailedSaveLeavesTheBakItFound) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    WriteFileSafely(file, "previous", Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    std::string error;
+    try {
+        WriteFileSafely(file, "new", Backup::KeepBak, LinkThenLoseTheTemporary);
+    } catch (const FileError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error.rfind("Не удалось заменить файл: " + PathToUtf8(file) + " (", 0), 0u) << error;
+    EXPECT_EQ(ReadWholeFile(file), "previous");
+    EXPECT_EQ(ReadWholeFile(bak), "older");
+    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
 
 // A name that is a symbolic link stays one: the file it leads to is written, its ".bak" beside it.
 TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
@@ -305,6 +387,39 @@ TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
     EXPECT_TRUE(fs::is_symlink(dir / "loop"));
 }
 
+// A name that is not a regular file, or whose links end in one, is refused naming what it is, and
+// nothing changes.
+TEST_F(FilesTest, RefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("pipe", dir / "to pipe");
+    fs::create_symlink("folder", dir / "to folder");
+    const std::set<std::string> names = Names();
+    const struct {
+        const char* name;
+        const char* end; // where its links end
+        const char* reason;
+    } cases[] = {
+        {"pipe", "pipe", "это не обычный файл"},
+        {"to pipe", "pipe", "это не обычный файл"},
+        {"to folder", "folder", "это папка"},
+    };
+    for (const auto& c : cases) {
+        for (const Backup backup : {Backup::None, Backup::KeepBak}) {
+            SCOPED_TRACE(c.name);
+            std::string error;
+            try {
+                WriteFileSafely(dir / c.name, "x", backup);
+            } catch (const FileError& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, "Не удалось заменить файл: " + PathToUtf8(dir / c.end) + " (" + c.reason + ")");
+            EXPECT_EQ(Names(), names);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
 // The file written has the mode of the file it replaces; a new one the mode the umask gives.
 TEST_F(FilesTest, KeepsTheModeOfTheFileReplaced) {
     const fs::path file = dir / "Pribor.libx";
@@ -330,8 +445,9 @@ TEST_F(FilesTest, KeepsTheModeOfTheFileReplaced) {
     }
 }
 
-// The file written keeps the group of the file it replaces, where the user may give it.
-TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
+// The file written keeps the owner and the group of the file it replaces, where the process may
+// give them: the superuser any, another user its own and a group it is a member of.
+TEST_F(FilesTest, KeepsTheOwnerAndGroupOfTheFileReplaced) {
     // A group that is not the user's own: any for the superuser, else one the user is a member of.
     gid_t other = ::getegid() == 0 ? 1 : 0;
     if (::geteuid() != 0) {
@@ -345,11 +461,13 @@ TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
     }
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
-    ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), other), 0);
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(file.c_str(), owner, other), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     WriteFileSafely(file, "new", Backup::KeepBak);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
     EXPECT_EQ(info.st_gid, other);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -385,6 +503,39 @@ TEST_F(FilesTest, WriteProtectionIsWhatTheModeDeniesTheUser) {
     }
 }
 
+// Files the system keeps from being replaced, immutable or append-only (flags only the superuser may
+// set), are write-protected: the save is refused before anything changes, its ".bak" included.
+TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    WriteFileSafely(file, "previous", Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    for (const fs::path& guarded : {file, bak}) {
+        for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+            SCOPED_TRACE(PathToUtf8(guarded) + " " + std::to_string(flag));
+            const int fd = ::open(guarded.c_str(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+            int set = flags | flag;
+            if (::ioctl(fd, FS_IOC_SETFLAGS, &set) != 0) {
+                ::close(fd);
+                GTEST_SKIP() << "the flags cannot be set here: " << std::strerror(errno);
+            }
+            std::string error;
+            try {
+                WriteFileSafely(file, "new", Backup::KeepBak);
+            } catch (const FileError& e) {
+                error = e.what();
+            }
+            ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+            ::close(fd);
+            EXPECT_EQ(error, "Файл защищён от записи: " + PathToUtf8(guarded));
+            EXPECT_EQ(ReadWholeFile(file), "previous");
+            EXPECT_EQ(ReadWholeFile(bak), "older");
+            EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+        }
+    }
+}
+
 // Saves killed at any moment: the name and its ".bak" always hold a whole file, and what a killed
 // save left behind is removed by the next one.
 TEST_F(FilesTest, AKilledSaveLeavesAWholeFileAndNothingPilesUp) {
@@ -417,10 +568,205 @@ TEST_F(FilesTest, AKilledSaveLeavesAWholeFileAndNothingPilesUp) {
         ASSERT_TRUE(fs::exists(file) && fs::exists(bak)) << "after kill " << kill;
         ASSERT_TRUE(whole(file)) << "after kill " << kill;
         ASSERT_TRUE(whole(bak)) << "after kill " << kill;
-        ASSERT_LE(Names().size(), 4u) << "after kill " << kill; // the file, its .bak, one save's leftovers
+        // The file, its .bak, and one save's temporary file, second name and .bak kept aside.
+        ASSERT_LE(Names().size(), 5u) << "after kill " << kill;
     }
     WriteFileSafely(file, std::string(kSize, 'a'), Backup::KeepBak);
     EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
+
+// Runs the action in a forked child; what it returns is handed back through a pipe.
+std::string InAChild(const std::function<std::string()>& action) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string text = action();
+        _exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string text;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(report[0], piece, sizeof piece)) > 0;)
+        text.append(piece, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// The ".bak" is the companion of the file written: spelled after it, or a spelling in another case
+// that leads back to that file, never the ".bak" of another file.
+TEST_F(FilesTest, TheBakIsTheCompanionOfTheFileWritten) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> before; // name, content
+        std::set<std::string> after;                             // the names then
+        const char* bak;                                         // the ".bak" written
+    } cases[] = {
+        {"another file's",
+         {{"Pribor.lib", "A"}, {"pribor.lib", "B"}, {"pribor.lib.bak", "B0"}},
+         {"Pribor.lib", "Pribor.lib.bak", "pribor.lib", "pribor.lib.bak"},
+         "Pribor.lib.bak"},
+        {"its own in another case",
+         {{"Pribor.lib", "A"}, {"PRIBOR.LIB.BAK", "A0"}},
+         {"Pribor.lib", "PRIBOR.LIB.BAK"},
+         "PRIBOR.LIB.BAK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : Names())
+            fs::remove(dir / name);
+        for (const auto& [name, content] : c.before)
+            std::ofstream(dir / name) << content; // a safe write would follow the case of another
+        if (Names().size() != c.before.size()) GTEST_SKIP() << "the file system ignores case";
+        WriteFileSafely(dir / "Pribor.lib", "A2", Backup::KeepBak);
+        EXPECT_EQ(Names(), c.after);
+        EXPECT_EQ(ReadWholeFile(dir / "Pribor.lib"), "A2");
+        EXPECT_EQ(ReadWholeFile(dir / c.bak), "A");
+        for (const auto& [name, content] : c.before)
+            if (name != "Pribor.lib" && name != c.bak) {
+                EXPECT_EQ(ReadWholeFile(dir / name), content) << name;
+            }
+    }
+}
+
+// A copy cut short is no copy: it is removed and the reason is the real one; a save whose ".bak"
+// copy is cut short fails for that reason and leaves both files as they were. Run in a child whose
+// files may not grow past a limit, where no link can be made.
+TEST_F(FilesTest, ACopyCutShortIsRemovedAndStopsTheSave) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    const std::string previous(256 << 10, 'p');
+    WriteFileSafely(file, previous, Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    const std::string text = InAChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string text = KeepSecondName(file, dir / "copy", NoLink).message() + "\n";
+        try {
+            WriteFileSafely(file, "new", Backup::KeepBak, NoLink);
+        } catch (const FileError& e) {
+            text += e.what();
+        }
+        return text;
+    });
+    const std::string reason = std::generic_category().message(EFBIG);
+    EXPECT_EQ(text, reason + "\nНе удалось записать файл: " + PathToUtf8(file) + " (" + reason + ")");
+    EXPECT_TRUE(ReadWholeFile(file) == previous);
+    EXPECT_EQ(ReadWholeFile(bak), "older");
+    EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+}
+
+// A save's clean-up never removes the temporary file of a save still at work, not even one caught
+// between making its file and marking it in use: the writer is held there by a debugger's stop at
+// its first flock(2) while another save of the name runs.
+TEST_F(FilesTest, ACleanUpNeverTakesALivingWritersFile) {
+    // The kernel's header gives the requests as numbers.
+    const auto trace = [](long request, pid_t pid, auto... rest) {
+        return ::ptrace(static_cast<__ptrace_request>(request), pid, rest...);
+    };
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (trace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+        ::raise(SIGSTOP);
+        try {
+            WriteFileSafely(file, "child", Backup::None);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) GTEST_SKIP() << "no debugger may trace here";
+    ASSERT_EQ(trace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
+    for (bool atFlock = false; !atFlock;) {
+        ASSERT_EQ(trace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the save made no flock(2) call";
+        ptrace_syscall_info info{};
+        atFlock = WSTOPSIG(status) == (SIGTRAP | 0x80) &&
+                  trace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
+                  info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_flock;
+    }
+    WriteFileSafely(file, "other", Backup::None);
+    ASSERT_EQ(trace(PTRACE_DETACH, child, nullptr, nullptr), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the held save failed";
+    EXPECT_EQ(ReadWholeFile(file), "child");
+    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+}
+
+// A writable file in a folder the user may not write: the save names the folder, nothing changes.
+// The superuser may write any folder, so the save runs as another user.
+TEST_F(FilesTest, SaysWhichFolderIsWriteProtected) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), root ? 0755 : 0555), 0);
+    const std::string text = InAChild([&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("no other user");
+        try {
+            WriteFileSafely(file, "new", Backup::KeepBak);
+        } catch (const FileError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    });
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(text, "Папка защищена от записи: " + PathToUtf8(dir));
+    EXPECT_EQ(ReadWholeFile(file), "previous");
+    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+}
+
+// What a save's link step saw of the save's temporary file.
+struct Seen {
+    std::string name;
+    mode_t mode = 0;
+} seen;
+
+std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& second) {
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = PathToUtf8(entry.path().filename());
+        struct stat info {};
+        if (name.starts_with(".catalib-") && name.ends_with(".tmp") &&
+            ::stat(entry.path().c_str(), &info) == 0)
+            seen = {name, info.st_mode & 07777};
+    }
+    return HardLink(file, second);
+}
+
+// Until it takes over the mode of the file it replaces, the temporary file is its owner's alone.
+TEST_F(FilesTest, TheTemporaryFileIsPrivateUntilItTakesTheMode) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    seen = {};
+    WriteFileSafely(file, "new", Backup::KeepBak, LinkSeeingTheTemporary);
+    EXPECT_EQ(seen.mode, 0600u);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+// Writers forked from one process, after it has saved, each pick a temporary name of their own.
+TEST_F(FilesTest, ForkedWritersPickTemporaryNamesOfTheirOwn) {
+    const fs::path file = dir / "Pribor.libx";
+    WriteFileSafely(file, "previous", Backup::None);
+    seen = {};
+    WriteFileSafely(file, "parent", Backup::KeepBak, LinkSeeingTheTemporary);
+    std::set<std::string> names = {seen.name};
+    for (int writer = 0; writer < 2; ++writer)
+        names.insert(InAChild([&] {
+            WriteFileSafely(file, "child", Backup::KeepBak, LinkSeeingTheTemporary);
+            return seen.name;
+        }));
+    EXPECT_EQ(names.size(), 3u) << "names: " << *names.begin() << " " << *names.rbegin();
+    EXPECT_EQ(names.count(""), 0u);
 }
 
 #endif

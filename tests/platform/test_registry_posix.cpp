@@ -280,7 +280,7 @@ TEST_F(RegistryFileTest, HiveWritesClearLeftoversKeepProtectionAndLinks) {
         return OpenKeyReadOnly(RegistryHive::CurrentUser, kKey)->ReadString(u"ProxiPassword");
     };
     write(u"first");
-    const fs::path leftover = UserFile().string() + ".tmp2611";
+    const fs::path leftover = UserFile().parent_path() / ".catalib-0000000000002611.tmp"; // a killed save's
     WriteFileSafely(leftover, ReadWholeFile(UserFile()), Backup::None);
     write(u"second");
     EXPECT_FALSE(fs::exists(leftover));
