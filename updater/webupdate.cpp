@@ -392,6 +392,7 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
     if (!error) platform::FlushFolder(destination.parent_path());
     if (error) return Fail(index, name, {QString::fromLocal8Bit(error.message()), true, 0, error.value()});
+    if (OnFilePlaced) OnFilePlaced(index, to);
     return true;
 }
 

@@ -115,6 +115,10 @@ public:
     // Before a file unpacked from the entry's cabinet is moved into the target folder; the handler
     // may give FileName another spelling of the same name, the one the folder holds it under.
     std::function<void(int FileIdx, QString& FileName)> OnBeforeCabFileMove;
+    // A file of the entry FileIdx has just replaced (or newly taken) its name in the target folder:
+    // FileName is the full path placed. Raised once for a plain entry and once per cabinet file,
+    // right after its move succeeded.
+    std::function<void(int FileIdx, const QString& FileName)> OnFilePlaced;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };

@@ -70,6 +70,9 @@ protected:
             events.push_back("failed:" + std::to_string(index));
             failures << name + ": " + reason;
         };
+        update.OnFilePlaced = [this](int index, const QString& path) {
+            placed << QString::number(index) + ":" + path;
+        };
     }
     // Whatever the scenario, no login reaches the update server.
     void TearDown() override {
@@ -101,6 +104,7 @@ protected:
     std::vector<std::string> progress;
     QStringList statuses;
     QStringList failures; // "name: reason"
+    QStringList placed;   // "index:path"
 };
 
 TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
@@ -116,6 +120,7 @@ TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), pribor);
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"})); // no temporary left
+    EXPECT_EQ(placed, (QStringList{"1:" + target + "/Pribor.libx", "2:" + target + "/Trub.lib"}));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front().rfind("Pribor.libx:", 0), 0u);
     EXPECT_EQ(progress.back(), "Trub.lib:4/4");
@@ -209,6 +214,7 @@ TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_EQ(placed, QStringList{"2:" + target + "/Trub.lib"});
     EXPECT_TRUE(statuses.join('\n').contains(QString::fromUtf8(c.status)))
         << statuses.join('\n').toStdString();
     EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError)
@@ -371,6 +377,7 @@ TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), QByteArray(40000, 'p'));
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_EQ(placed, (QStringList{"1:" + target + "/Pribor.libx", "1:" + target + "/Trub.lib"}));
     EXPECT_TRUE(statuses.join('\n').contains("недопустимое имя файла в архиве"))
         << statuses.join('\n').toStdString();
 }
