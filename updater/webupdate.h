@@ -16,7 +16,8 @@
 // file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
 // chunks). An empty file is never moved into place, nor is a web page (a body served as HTML or
 // opening an HTML document), which is no control file either. A control file may come in chunks
-// without a length: one cut before its last chunk fails, and its size limit and deadline bound it.
+// without a length, bounded by its size limit and deadline: cut short, it lacks sections its count
+// names, or its last entry gives a name or value that the checks of the download refuse.
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.

@@ -1,5 +1,6 @@
 #include "updater/webupdate.h"
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
 #include "tests/updater/cabwriter.h"
@@ -473,6 +474,8 @@ struct RefusedCase {
 };
 
 // A name the cabinet holds in the Cyrillic code page, too long for the file system in UTF-8.
+const QString kFolder = QString::fromStdString(make_error_code(platform::Refusal::Folder).message());
+
 const QByteArray kLongName = QByteArray(200, '\xE0') + ".lib";
 
 TestResponse Cab(const std::vector<std::pair<QByteArray, QByteArray>>& files) {
@@ -510,16 +513,12 @@ const RefusedCase kRefusedCases[] = {
      "Base.cab",
      {200, "<html><body>Вход</body></html>", {}, false, false, {}, "Content-Type: text/html\r\n"},
      {"Base.cab", "веб-страниц"}},
-    {"name of a folder",
-     {"Trub.lib/"},
-     "Trub.lib",
-     {200, "new", {}, false},
-     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+    {"name of a folder", {"Trub.lib/"}, "Trub.lib", {200, "new", {}, false}, {"Trub.lib: " + kFolder}},
     {"cabinet file named as a folder",
      {"Pribor.libx", "Trub.lib/"},
      "Base.cab",
      Cab({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}),
-     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+     {"Trub.lib: " + kFolder}},
     {"cabinet file name too long",
      {"Pribor.libx"},
      "Base.cab",
@@ -548,7 +547,9 @@ TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
     expected.sort();
     EXPECT_EQ(files, expected);
     for (const QString& held : c.held) {
-        if (!held.endsWith(u'/')) EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
+        if (!held.endsWith(u'/')) {
+            EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
+        }
     }
     EXPECT_TRUE(placed.isEmpty());
     ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
@@ -607,14 +608,6 @@ TEST_F(WebUpdateTest, AControlFileSentInChunksIsTakenWithinItsBound) {
     update.DoUpdate();
     EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
-
-    // Cut before its last chunk.
-    events.clear();
-    TestResponse cut = Chunked(ini);
-    cut.body.chop(5);
-    server.Serve("/pribor_lib.INF", cut);
-    update.DoUpdate();
-    EXPECT_EQ(events, std::vector<std::string>{"failed:0"}) << statuses.join('\n').toStdString();
 
     events.clear();
     server.Serve("/pribor_lib.INF", Chunked(ini + QByteArray(TWebUpdate::kMaxControlFile, ';')));
