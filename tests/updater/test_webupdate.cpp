@@ -467,7 +467,8 @@ namespace {
 // placed, and the one failure (and any system error told) names the file and the reason.
 struct RefusedCase {
     const char* name;
-    QStringList held;      // the folder's files before the run, each holding its name; "name/" a folder
+    QStringList held;      // the folder's files before the run, each holding its name; "name/" a folder,
+                           // "name@" a symbolic link that leads round to itself
     QByteArray local;      // the entry's local name, also the last part of its address
     TestResponse response; // what the address answers
     QStringList reason;    // the failure holds each of these
@@ -519,6 +520,11 @@ const RefusedCase kRefusedCases[] = {
      "Base.cab",
      Cab({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}),
      {"Trub.lib: " + kFolder}},
+    {"cabinet file behind a link that leads round",
+     {"Trub.lib@"},
+     "Base.cab",
+     Cab({{"Trub.lib", "new"}}),
+     {"Trub.lib: " + Message(std::errc::too_many_symbolic_link_levels)}},
     {"cabinet file name too long",
      {"Pribor.libx"},
      "Base.cab",
@@ -533,6 +539,8 @@ TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
     for (const QString& held : c.held)
         if (held.endsWith(u'/'))
             ASSERT_TRUE(QDir().mkpath(target + "/" + held));
+        else if (held.endsWith(u'@'))
+            fs::create_symlink(held.chopped(1).toStdString(), (target + "/" + held.chopped(1)).toStdString());
         else
             WriteFile(target + "/" + held, held.toUtf8());
     server.Serve("/" + c.local, c.response);
@@ -541,13 +549,14 @@ TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
 
     QStringList expected = c.held;
     for (QString& name : expected)
-        name.chop(name.endsWith(u'/') ? 1 : 0);
-    QStringList files = TargetFiles();
+        name.chop(name.endsWith(u'/') || name.endsWith(u'@') ? 1 : 0);
+    QStringList files =
+        QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);
     for (const QString& held : c.held) {
-        if (!held.endsWith(u'/')) {
+        if (!held.endsWith(u'/') && !held.endsWith(u'@')) {
             EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
         }
     }
