@@ -253,6 +253,8 @@ bool TWebUpdate::Run() {
         break;
     }
     if (!got.announced && !got.chunked) return Fail(0, controlName, {kUnconfirmed});
+    // A control file built on the fly is often served as HTML (a script's default): its content tells.
+    if (IsWebPage({}, got.start)) return Fail(0, controlName, {kWebPage});
     controlFile.close();
     ReadEntries(controlFile.fileName());
     if (fCancelled) return false;
@@ -382,6 +384,7 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
         break;
     }
     if (got.size == 0) return Fail(index, name, {QStringLiteral("файл пуст")});
+    if (IsWebPage(got.type, got.start)) return Fail(index, name, {kWebPage});
     if (!got.announced && !entry.newsize && !entry.newchecksum) return Fail(index, name, {kUnconfirmed});
     if (entry.newsize && got.size != *entry.newsize)
         return Fail(index, name, {QStringLiteral("размер %1 вместо %2").arg(got.size).arg(*entry.newsize)});
@@ -519,7 +522,6 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     const auto receive = [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 || failed) return;
-        if (IsWebPage(reply->rawHeader("Content-Type"), {})) return fail({kWebPage});
         bool known = false;
         if (const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             known) {
@@ -568,10 +570,9 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
         problem = {reply->errorString(), true, 0, reply->error()};
     } else if (announced >= 0 && got.size != announced) {
         problem = {QStringLiteral("получено %1 b из %2 b").arg(got.size).arg(announced)};
-    } else if (IsWebPage({}, got.start)) {
-        problem = {kWebPage};
     } else {
         got.announced = announced >= 0;
+        got.type = reply->rawHeader("Content-Type");
         got.chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         return Outcome::Done;
     }

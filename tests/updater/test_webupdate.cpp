@@ -608,12 +608,14 @@ TEST_F(WebUpdateTest, TheAddressMayGiveTheLocalNameInAnotherCase) {
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
 }
 
-// A control file built on the fly comes in chunks, without a length: it is taken, within the
-// bound on its size.
+// A control file built on the fly comes in chunks, without a length, and often as HTML, a
+// script's default type: it is taken, within the bound on its size.
 TEST_F(WebUpdateTest, AControlFileSentInChunksIsTakenWithinItsBound) {
     server.Serve("/Trub.lib", "trub");
     const QByteArray ini = Control({{Url("/Trub.lib"), "Trub.lib", {}}});
-    server.Serve("/pribor_lib.INF", Chunked(ini));
+    TestResponse built = Chunked(ini);
+    built.headers += "Content-Type: text/html; charset=UTF-8\r\n";
+    server.Serve("/pribor_lib.INF", built);
     update.DoUpdate();
     EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
