@@ -14,11 +14,19 @@
 // A file is moved into place, over the one it replaces and with that file's mode, only when its
 // whole length arrived: the length the server announced, or else the size or checksum the control
 // file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
-// chunks). An empty file is never moved into place.
+// chunks). An empty file is never moved into place, nor is a web page (a body served as HTML or
+// opening an HTML document); a control file is no such page either, whatever type it is served
+// as (a script that builds one is often served as HTML). A control file may come in chunks
+// without a length, bounded by its size limit and deadline: cut short, it lacks sections its count
+// names, or its last entry gives a name or value that the checks of the download refuse.
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.
-// So is an entry whose file (or a file of whose cabinet) the user may not write.
+// So is an entry whose file (or a file of whose cabinet) the user may not write, is a folder, ends in
+// "_old" like the previous copies the caller keeps, or is spelt in more than one way in the folder.
+//
+// The caller holds each target folder for the run (TFolderLock): before the downloads the run
+// removes what killed runs left there, hidden downloads and folders of unpacked cabinets.
 #pragma once
 
 #include <QDateTime>
@@ -115,6 +123,10 @@ public:
     // Before a file unpacked from the entry's cabinet is moved into the target folder; the handler
     // may give FileName another spelling of the same name, the one the folder holds it under.
     std::function<void(int FileIdx, QString& FileName)> OnBeforeCabFileMove;
+    // A file of the entry FileIdx has just replaced (or newly taken) its name in the target folder:
+    // FileName is the full path placed. Raised once for a plain entry and once per cabinet file,
+    // right after its move succeeded.
+    std::function<void(int FileIdx, const QString& FileName)> OnFilePlaced;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };
@@ -122,6 +134,9 @@ private:
         qint64 size = 0;
         quint32 crc = 0;
         bool announced = false; // the server announced the length, and that much arrived
+        bool chunked = false;   // the body came in chunks, whose last one ends it
+        QByteArray type;        // the Content-Type the server gave
+        QByteArray start;       // the first bytes of the body
     };
     // Why a transfer or a file failed; system for a failure of the connection or of the system.
     struct Problem {

@@ -611,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestore
 // copy goes back in its place, and the log says so.
 TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     WriteFile(F + "Pribor.libx", "old libx");
-    ASSERT_TRUE(QDir().mkpath(F + "Trub.lib")); // no file can take this name
+    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
     server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
     Run(target);
@@ -761,7 +761,7 @@ const FailureCase kFailureCases[] = {
      {200, "new", {}, false},
      TestResponse{200, "<html><body>Вход</body></html>", {}, false},
      "pribor_lib.INF",
-     "нет раздела [files]",
+     "веб-страниц",
      0},
     {"control file empty",
      "Pribor.libx",
