@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace updater {
 namespace {
@@ -161,6 +162,7 @@ void TWebUpdate::DoUpdate() {
     fRunning = true;
     fCancelled = false;
     fFailed = false;
+    fRefusal.reset();
     fFiles.clear();
     fInstalled.clear();
     fLogFile = LogFilePath();
@@ -218,7 +220,7 @@ bool TWebUpdate::Run() {
             continue;
         QString url = entry.url;
         if (OnBeforeFileDownload) OnBeforeFileDownload(index, entry.descr, url);
-        Download(index, entry, url);
+        if (!RefusedByHandler(index, entry.localversion)) Download(index, entry, url);
     }
     return true;
 }
@@ -348,7 +350,9 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     for (const QString& member : members) {
         QString placed = member;
         if (OnBeforeCabFileMove) OnBeforeCabFileMove(index, placed);
-        if (!Place(index, name, from.filePath(member), target.filePath(placed))) return false;
+        if (RefusedByHandler(index, name) ||
+            !Place(index, name, from.filePath(member), target.filePath(placed)))
+            return false;
     }
     return true;
 }
@@ -392,6 +396,13 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
     if (!error) platform::FlushFolder(destination.parent_path());
     if (error) return Fail(index, name, {QString::fromLocal8Bit(error.message()), true, 0, error.value()});
+    if (OnFilePlaced) OnFilePlaced(index, to);
+    return !RefusedByHandler(index, name);
+}
+
+bool TWebUpdate::RefusedByHandler(int index, const QString& name) {
+    if (!fRefusal) return false;
+    Fail(index, name, {*std::exchange(fRefusal, std::nullopt)});
     return true;
 }
 

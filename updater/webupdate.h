@@ -98,6 +98,9 @@ public:
     void DoUpdate();
     // Ends the run in progress: the current transfer is aborted and nothing more is fetched.
     void Cancel();
+    // Called from a handler of OnBeforeFileDownload, OnBeforeCabFileMove or OnFilePlaced: the entry
+    // fails with the reason, and the file is not fetched or moved into place where it is not yet.
+    void Refuse(const QString& Reason) { fRefusal = Reason; }
     bool Running() const { return fRunning; }
 
     std::function<void(QStringList& List)> OnGetFileList;
@@ -108,13 +111,17 @@ public:
     // A file failed, or the run was cancelled during it, with the reason: FileIdx is the entry's
     // position in the file list, or 0 for the control file or an entry refused before the list. An
     // entry that failed moved nothing into place but the files of its cabinet moved before the
-    // failure.
+    // failure, or the file whose placement the OnFilePlaced handler refused.
     std::function<void(int FileIdx, const QString& FileName, const QString& Reason)> OnFileFailed;
     // The control file named the address of the control file for later runs, which is now stored.
     std::function<void(const QString& URL)> OnNewURL;
     // Before a file unpacked from the entry's cabinet is moved into the target folder; the handler
     // may give FileName another spelling of the same name, the one the folder holds it under.
     std::function<void(int FileIdx, QString& FileName)> OnBeforeCabFileMove;
+    // A file of the entry FileIdx has just replaced (or newly taken) its name in the target folder:
+    // FileName is the full path placed. Raised once for a plain entry and once per cabinet file,
+    // right after its move succeeded.
+    std::function<void(int FileIdx, const QString& FileName)> OnFilePlaced;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };
@@ -140,6 +147,8 @@ private:
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
     bool Place(int index, const QString& name, const QString& from, const QString& to);
     bool Claim(int index, const QString& name, const QString& folder, const QStringList& files);
+    // Whether a handler refused the file; reports the failure.
+    bool RefusedByHandler(int index, const QString& name);
     // Reports the failure in a status text and through OnFileFailed; always false.
     bool Fail(int index, const QString& name, const Problem& problem);
     QUrl ControlURL() const;
@@ -164,6 +173,7 @@ private:
     bool fRunning = false;
     bool fCancelled = false;
     bool fFailed = false;
+    std::optional<QString> fRefusal;
 };
 
 } // namespace updater
