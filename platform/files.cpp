@@ -83,6 +83,57 @@ void RemoveLeftOvers(const fs::path& target) {
     }
 }
 
+// The messages of the refusals.
+class RefusalCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<Refusal>(value)) {
+        case Refusal::NotAFile: return "это не обычный файл";
+        case Refusal::Folder: return "это папка";
+        case Refusal::FileWriteProtected: return "файл защищён от записи";
+        case Refusal::FolderWriteProtected: return "папка защищена от записи";
+        }
+        return "отказано";
+    }
+};
+
+// The file a write of a name replaces, once it is known that it may be replaced.
+struct Target {
+    fs::path file;       // the spelling the folder holds, at the end of the links
+    bool exists = false; // a regular file to replace, else a new one
+};
+
+// Finds the file a write of `path` replaces and refuses one that may not be: the error, with
+// `target.file` the file it concerns.
+std::error_code Resolve(const fs::path& path, Target& target) {
+    std::error_code ec;
+    target.file = FileToReplace(path, ec);
+    if (ec) return ec;
+    const fs::file_status status = fs::status(target.file, ec);
+    target.exists = fs::is_regular_file(status);
+    if (fs::is_directory(status)) return Refusal::Folder;
+    if (fs::exists(status) && !target.exists) return Refusal::NotAFile;
+    if (WriteProtected(target.file)) return Refusal::FileWriteProtected;
+    return {};
+}
+
+// The steps every replace ends with: the file written takes over what the file replaced had, is
+// flushed, replaces it in one rename, and the folder is flushed.
+std::error_code Install(const fs::path& written, const Target& target) {
+    std::error_code ec = TakeOver(written, target.exists ? target.file : fs::path());
+    if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
+    if (!ec) FlushFolder(FolderOf(target.file));
+    return ec;
+}
+
+// The FileError of a refusal or failure about `subject`; `what` begins the message of a failure.
+FileError Failure(std::string_view what, const fs::path& subject, const std::error_code& ec) {
+    if (ec == Refusal::FileWriteProtected) return FileError(Describe("Файл защищён от записи", subject, ""));
+    if (ec == Refusal::FolderWriteProtected) return FileError(Describe("Папка защищена от записи", subject, ""));
+    return FileError(Describe(what, subject, ec.message()));
+}
+
 // Makes the ".bak" a second name of the file, replacing the previous ".bak" in one step, so that
 // the ".bak" too always holds a whole file.
 std::error_code KeepBackup(const fs::path& file, const fs::path& bak, const fs::path& companion,
@@ -177,37 +228,50 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     return ec;
 }
 
+std::error_code make_error_code(Refusal refusal) {
+    static const RefusalCategory category;
+    return {static_cast<int>(refusal), category};
+}
+
+std::error_code InstallFile(const fs::path& written, const fs::path& path) {
+    Target target;
+    std::error_code ec = Resolve(path, target);
+    if (!ec) ec = Install(written, target);
+    return ec;
+}
+
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep) {
-    std::error_code unresolved;
-    const fs::path file = FileToReplace(path, unresolved);
-    if (unresolved) throw FileError(Describe("Не удалось записать файл", path, unresolved.message()));
-    std::error_code ignored;
-    const bool replaces = fs::is_regular_file(file, ignored);
-    fs::path bak = file;
+    Target target;
+    if (const std::error_code ec = Resolve(path, target)) {
+        if (ec.category() == make_error_code(Refusal::NotAFile).category())
+            throw Failure("Не удалось заменить файл", target.file, ec);
+        throw Failure("Не удалось записать файл", path, ec);
+    }
+    fs::path bak = target.file;
     bak += kCompanion;
     bak = ExistingSpelling(bak);
-    const bool keepBak = backup == Backup::KeepBak && replaces;
-    for (const fs::path& guarded : {file, keepBak ? bak : fs::path()})
-        if (!guarded.empty() && WriteProtected(guarded))
-            throw FileError(Describe("Файл защищён от записи", guarded, ""));
-    RemoveLeftOvers(file);
+    const bool keepBak = backup == Backup::KeepBak && target.exists;
+    if (keepBak && WriteProtected(bak)) throw Failure("", bak, Refusal::FileWriteProtected);
+    RemoveLeftOvers(target.file);
 
-    const fs::path tmp = TemporaryBeside(file);
+    std::error_code ignored;
+    const fs::path tmp = TemporaryBeside(target.file);
     FileInUse written;
-    if (const std::error_code ec = written.Create(tmp, bytes, replaces ? file : fs::path())) {
+    std::error_code ec = written.Create(tmp, target.exists);
+    if (!ec) ec = written.Write(bytes);
+    if (ec) {
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось записать файл", path, ec.message()));
     }
     fs::path companion = tmp;
     companion += kCompanion;
     const std::error_code backupError =
-        keepBak ? KeepBackup(file, bak, companion, linkStep) : std::error_code();
-    if (const std::error_code ec = MoveFileTo(tmp, file, IfTargetExists::Replace)) {
+        keepBak ? KeepBackup(target.file, bak, companion, linkStep) : std::error_code();
+    if ((ec = Install(tmp, target))) {
         fs::remove(tmp, ignored);
         throw FileError(Describe("Не удалось заменить файл", path, ec.message()));
     }
-    FlushFolder(FolderOf(file));
     return backupError;
 }
 

@@ -20,6 +20,15 @@ public:
 // The whole content of a file; raises FileError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// Why a file may not be replaced; refused before anything changes. The message says it to the user.
+enum class Refusal {
+    NotAFile = 1,         // the name leads to something that is neither a file nor a folder
+    Folder,               // the name leads to a folder
+    FileWriteProtected,   // the user may not write the file
+    FolderWriteProtected, // the user may not make or replace files in its folder
+};
+std::error_code make_error_code(Refusal refusal);
+
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {
     None,    // the previous file is simply replaced
@@ -56,6 +65,15 @@ std::error_code KeepSecondName(const std::filesystem::path& file, const std::fil
 std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep = HardLink);
 
+// Puts a whole file, written and closed beside the target (in the folder of the file the target's
+// name leads to), into the target's place as WriteFileSafely does: the spelling the folder holds,
+// through symbolic links; the owner (where the process may set it), group (where the user may) and
+// mode of the file replaced (a new file keeps the mode it was written with); flushed to the disk;
+// one rename; the folder flushed. A target that exists and is not a regular file, or that the user
+// may not write, is refused (a Refusal). On failure nothing changes and `written` is left for the
+// caller to remove; the error says why.
+std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
+
 // The name under which a folder holds a file, found as Windows finds it: the path as spelled when
 // the folder holds that spelling, else the entry of its folder whose name differs from it only in
 // the case of its letters; the path as given when neither exists.
@@ -69,7 +87,7 @@ std::filesystem::path FileToReplace(const std::filesystem::path& path, std::erro
 // The system's own calls under WriteFileSafely, one file per system.
 
 // A file this process writes beside the one it will replace. It is marked in use while the object
-// lives, so that another writer of that name does not take it for one a killed write left behind.
+// lives, so that another writer does not take it for one a killed write left behind.
 class FileInUse {
 public:
     FileInUse() = default;
@@ -77,16 +95,21 @@ public:
     FileInUse(const FileInUse&) = delete;
     FileInUse& operator=(const FileInUse&) = delete;
 
-    // Creates the file, which must not exist, writes the bytes and flushes them to the disk. It
-    // takes the mode and, where the user may set it, the group of the file `replaced`; with an
-    // empty `replaced` the mode the umask gives (on Windows the folder gives it its rights).
-    std::error_code Create(const std::filesystem::path& path, std::string_view bytes,
-                           const std::filesystem::path& replaced);
+    // Creates the file, which must not exist. One that is to replace another (`replaces`) is its
+    // owner's alone until TakeOver gives it that file's mode; a new one has the mode the umask gives
+    // (on Windows the folder gives it its rights).
+    std::error_code Create(const std::filesystem::path& path, bool replaces);
+    // Writes all the bytes after those written before, or says why it could not.
+    std::error_code Write(std::string_view bytes);
 
 private:
     std::intptr_t fHandle = -1;
 };
 
+// Gives a file written beside `replaced` the owner (where the process may set it), the group (where
+// the user may) and the mode of `replaced`, nothing of it when `replaced` is empty, and flushes it
+// to the disk. On Windows the folder gives both files their rights: only the flush is left.
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced);
 // Removes a file that a killed write left behind; one that a living writer has in use stays.
 void RemoveLeftOver(const std::filesystem::path& path);
 // Whether the user may not write the file: on Windows its read-only attribute; elsewhere the mode
@@ -98,3 +121,6 @@ std::error_code FlushFileToDisk(const std::filesystem::path& path);
 void FlushFolder(const std::filesystem::path& folder);
 
 } // namespace platform
+
+template <>
+struct std::is_error_code_enum<platform::Refusal> : std::true_type {};

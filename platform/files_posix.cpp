@@ -22,13 +22,8 @@ FileInUse::~FileInUse() {
     if (fHandle >= 0) ::close(static_cast<int>(fHandle));
 }
 
-std::error_code FileInUse::Create(const std::filesystem::path& path, std::string_view bytes,
-                                  const std::filesystem::path& replaced) {
-    struct stat previous {};
-    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastError();
-    // A file that replaces another is its owner's alone until it has that file's mode.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.empty() ? 0666 : 0600);
+std::error_code FileInUse::Create(const std::filesystem::path& path, bool replaces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (fd < 0) return LastError();
     fHandle = fd;
     // The lock marks the file in use; the system drops it when the process ends, however it ends.
@@ -36,20 +31,39 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, std::string
     // and says so: nothing is lost.
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) return LastError();
-    if (!replaced.empty()) {
-        // The group first: changing it may clear the set-group bit, which the mode then restores.
-        // A group the user is not a member of cannot be given: the user's own then stays.
-        if (::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) != 0 && errno != EPERM) return LastError();
-        if (::fchmod(fd, previous.st_mode & 07777) != 0) return LastError();
-    }
+    return {};
+}
+
+std::error_code FileInUse::Write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
+        const ssize_t written =
+            ::write(static_cast<int>(fHandle), bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
         if (written >= 0)
             bytes.remove_prefix(static_cast<std::size_t>(written));
         else if (errno != EINTR)
             return LastError();
     }
-    return ::fsync(fd) == 0 ? std::error_code() : LastError();
+    return {};
+}
+
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced) {
+    struct stat previous {};
+    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastError();
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return LastError();
+    bool done = true;
+    if (!replaced.empty()) {
+        // Owner and group first: changing them may clear the set-id bits, which the mode restores.
+        // Only the superuser may give a file away, and a user only a group it is a member of: what
+        // may not be given stays the user's own.
+        done = ::fchown(fd, previous.st_uid, previous.st_gid) == 0;
+        if (!done && errno == EPERM)
+            done = ::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) == 0 || errno == EPERM;
+        done = done && ::fchmod(fd, previous.st_mode & 07777) == 0;
+    }
+    const std::error_code ec = done && ::fsync(fd) == 0 ? std::error_code() : LastError();
+    ::close(fd);
+    return ec;
 }
 
 void RemoveLeftOver(const std::filesystem::path& path) {

@@ -22,21 +22,28 @@ FileInUse::~FileInUse() {
     if (Handle(fHandle) != INVALID_HANDLE_VALUE) CloseHandle(Handle(fHandle));
 }
 
-std::error_code FileInUse::Create(const std::filesystem::path& path, std::string_view bytes,
-                                  const std::filesystem::path&) {
-    // Kept open without sharing but for the rename, which marks it in use: a writer that finds
-    // it cannot open it to delete it.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+std::error_code FileInUse::Create(const std::filesystem::path& path, bool) {
+    // Kept open, shared only for the flush and the rename, which marks it in use: a writer that
+    // finds it cannot open it to delete it.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
     fHandle = reinterpret_cast<std::intptr_t>(file);
+    return {};
+}
+
+std::error_code FileInUse::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) return LastError();
+        if (!WriteFile(Handle(fHandle), bytes.data(), piece, &written, nullptr)) return LastError();
         bytes.remove_prefix(written);
     }
-    return FlushFileBuffers(file) ? std::error_code() : LastError();
+    return {};
+}
+
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path&) {
+    return FlushFileToDisk(written);
 }
 
 void RemoveLeftOver(const std::filesystem::path& path) {

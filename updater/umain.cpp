@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -86,18 +84,6 @@ std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
 bool Taken(const QString& name) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(name), ignored));
-}
-
-// A hidden name in the folder for a copy the run holds until it ends, of the pattern of the
-// component's own temporary files, which a later run clears where a killed one left them.
-QString HiddenName(const QString& folder) {
-    QString name;
-    do
-        name = QDir(folder).filePath(
-            QStringLiteral(".webupdate.%1")
-                .arg(QRandomGenerator::global()->bounded(1U << 30), 6, 36, QChar(u'0')));
-    while (Taken(name));
-    return name;
 }
 
 QString SystemReason(const std::error_code& error) {
@@ -508,7 +494,7 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
     // name of the link itself would lead to the new file.
     const std::filesystem::path replaced =
         error ? std::filesystem::path() : platform::FileToReplace(Native(existing), error);
-    const QString staged = HiddenName(FromAnsi(fPathUserDoc));
+    const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
     if (!error) error = platform::KeepSecondName(replaced, Native(staged), fLinkStep);
     if (error) {
         Report(report);
@@ -578,7 +564,7 @@ void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
 std::error_code TForm1::Commit(TKept& kept) {
     std::error_code error;
     if (kept.older) {
-        kept.aside = HiddenName(FromAnsi(fPathUserDoc));
+        kept.aside = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
         if ((error = platform::KeepSecondName(Native(kept.copy), Native(kept.aside), fLinkStep))) {
             kept.aside.clear();
             return error;

@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -52,10 +54,61 @@ QString Refused(const QUrl& url, const QNetworkReply& reply) {
     return QStringLiteral("перенаправление на %1 отклонено: %2").arg(Shown(target), reply.errorString());
 }
 
-// Downloads and unpacked cabinets beside their target folder's files, hidden.
-const QString kTemporary = QStringLiteral(".webupdate.XXXXXX");
+// Downloads and unpacked cabinets wait beside their target folder's files, hidden, under names
+// that no other program gives: what a killed run left is known by them alone (six letters or digits
+// take the place of the X's).
+const QString kDownloadPrefix = QStringLiteral(".ravindo_update_base-download.");
+const QString kUnpackedPrefix = QStringLiteral(".ravindo_update_base-unpacked.");
+const QString kUnique = QStringLiteral("XXXXXX");
+
+bool IsLeftOver(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix) || name.size() != prefix.size() + kUnique.size()) return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+                       [](QChar c) { return c.unicode() < 128 && (c.isLetter() || c.isDigit()); });
+}
+
+// Removes what killed runs left in the folder: downloads and folders of unpacked files, and
+// nothing else, not even a link of such a name.
+void RemoveLeftOvers(const QString& folder) {
+    namespace fs = std::filesystem;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const fs::path path = QFile::encodeName(QDir(folder).filePath(name)).toStdString();
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (IsLeftOver(name, kDownloadPrefix) && fs::is_regular_file(status))
+            fs::remove(path, error);
+        else if (IsLeftOver(name, kUnpackedPrefix) && fs::is_directory(status))
+            fs::remove_all(path, error);
+    }
+}
+
+// A body that is a web page (a maintenance or login page, a soft "not found") instead of the file
+// asked for: served as HTML, or opening an HTML document. No control file or catalog begins so.
+bool IsWebPage(const QByteArray& contentType, const QByteArray& start) {
+    if (contentType.split(';').constFirst().trimmed().toLower() == "text/html") return true;
+    QByteArray text = start;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3); // a byte order mark
+    text = text.trimmed().toLower();
+    return text.startsWith("<!doctype html") || text.startsWith("<html");
+}
+
+// The start of a body that IsWebPage looks at.
+constexpr qsizetype kStart = 1024;
+
+// The system's reason for an error number; a full disk is said as such.
+QString SystemReason(int error) {
+    return error == ENOSPC ? QStringLiteral("диск заполнен")
+                           : QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+// A reason about a file of an entry: the file's name comes first when it is not the entry's own.
+QString About(const QString& entry, const QString& file, const QString& reason) {
+    return file == entry ? reason : file + QStringLiteral(": ") + reason;
+}
 
 const QString kUnconfirmed = QStringLiteral("сервер не сообщил длину файла, его полнота не подтверждена");
+const QString kWebPage = QStringLiteral("сервер прислал веб-страницу вместо файла");
 
 // A short write is tried again, so that a full disk reports its own error.
 bool WriteAll(QFile& file, const QByteArray& block) {
@@ -203,7 +256,7 @@ bool TWebUpdate::Run() {
     case Outcome::Done:
         break;
     }
-    if (!got.announced) return Fail(0, controlName, {kUnconfirmed});
+    if (!got.announced && !got.chunked) return Fail(0, controlName, {kUnconfirmed});
     controlFile.close();
     ReadEntries(controlFile.fileName());
     if (fCancelled) return false;
@@ -213,6 +266,11 @@ bool TWebUpdate::Run() {
     if (fFiles.empty() && !fFailed) Status(QStringLiteral("Новых файлов нет"));
     if (OnGetFileList) OnGetFileList(descriptions);
     if (fFiles.empty()) return false;
+    QStringList folders;
+    for (const TWebUpdateFile& entry : fFiles)
+        if (!folders.contains(entry.targetdir)) folders << entry.targetdir;
+    for (const QString& folder : folders)
+        RemoveLeftOvers(folder);
     for (std::size_t i = 0; i < fFiles.size() && !fCancelled; ++i) {
         const int index = static_cast<int>(i) + 1;
         const TWebUpdateFile& entry = fFiles[i];
@@ -270,7 +328,7 @@ void TWebUpdate::ReadEntries(const QString& controlFile) {
             entry.localversion.isEmpty() ? QStringLiteral("[%1]").arg(section) : entry.localversion;
         if (!IsBareFileName(entry.localversion) || !IsWebURL(url) || !IsBareFileName(arrives)) {
             Fail(0, name, {QStringLiteral("недопустимое имя файла или адрес: %1").arg(Shown(url))});
-        } else if (arrives != entry.localversion) {
+        } else if (arrives.compare(entry.localversion, Qt::CaseInsensitive) != 0) {
             // The previous copy is kept under the local name, while the download arrives under the
             // address's: the two must be one file.
             Fail(0, name, {QStringLiteral("в адресе другое имя файла: %1").arg(arrives)});
@@ -315,7 +373,7 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     Status(QStringLiteral("Загрузка %1").arg(name));
     // The temporary name is short whatever the file's: a name at the file system's limit fails at
     // its own move, with the system's reason, and not earlier with another.
-    QTemporaryFile part(target.filePath(kTemporary));
+    QTemporaryFile part(target.filePath(kDownloadPrefix + kUnique));
     if (!part.open()) return Fail(index, name, {WriteError(part), true});
     Received got;
     Problem problem;
@@ -336,11 +394,18 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     if (!part.flush()) return Fail(index, name, {WriteError(part), true});
     if (!entry.IsCab()) return Place(index, name, part.fileName(), target.filePath(entry.localversion));
 
-    QTemporaryDir unpacked(target.filePath(kTemporary));
+    QTemporaryDir unpacked(target.filePath(kUnpackedPrefix + kUnique));
+    if (!unpacked.isValid())
+        return Fail(index, name,
+                    {QStringLiteral("архив не распакован: %1").arg(unpacked.errorString()), true});
     QStringList members;
-    const QString error = unpacked.isValid() ? ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members)
-                                             : unpacked.errorString();
-    if (!error.isEmpty()) return Fail(index, name, {QStringLiteral("архив не распакован: %1").arg(error)});
+    if (const TCabError error = ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members);
+        error.Failed()) {
+        const QString why =
+            error.error ? error.file + QStringLiteral(": ") + SystemReason(error.error) : error.text;
+        return Fail(index, name,
+                    {QStringLiteral("архив не распакован: %1").arg(why), error.error != 0, 0, error.error});
+    }
     const QDir from(unpacked.path());
     // Every file of the cabinet is checked before the first of them replaces a file of the folder.
     for (const QString& member : members)
@@ -365,16 +430,28 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
     for (const QString& file : files) {
         const QString path = QDir(folder).filePath(file);
         const QString key = path.toCaseFolded();
+        if (IsPreviousCopyName(file))
+            return Fail(
+                index, name,
+                {QStringLiteral("имя %1 оканчивается на _old, как имена прежних копий файлов").arg(file)});
+        if (const QStringList spellings = Spellings(folder, file); spellings.size() > 1)
+            return Fail(
+                index, name,
+                {QStringLiteral("в папке несколько написаний имени %1: %2, неясно, какой файл заменить")
+                     .arg(file, spellings.join(QStringLiteral(" и ")))});
         if (fInstalled.contains(key) || claimed.contains(key))
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
         // Links that cannot be followed fail at the move, with the system's reason.
         std::error_code unresolved;
         if (const std::filesystem::path replaced =
                 platform::FileToReplace(QFile::encodeName(path).toStdString(), unresolved);
-            platform::WriteProtected(replaced))
+            platform::WriteProtected(replaced)) {
             return Fail(
                 index, name,
                 {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.c_str()))});
+        } else if (std::filesystem::is_directory(replaced, unresolved)) {
+            return Fail(index, name, {About(name, file, SystemReason(int(std::errc::is_a_directory)))});
+        }
         claimed << key;
     }
     fInstalled << claimed;
@@ -395,9 +472,22 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     if (!error) error = platform::FlushFileToDisk(source);
     if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
     if (!error) platform::FlushFolder(destination.parent_path());
-    if (error) return Fail(index, name, {QString::fromLocal8Bit(error.message()), true, 0, error.value()});
+    if (error)
+        return Fail(index, name,
+                    {About(name, QFileInfo(to).fileName(), QString::fromLocal8Bit(error.message())), true, 0,
+                     error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
+}
+
+QString TWebUpdate::HiddenName(const QString& folder) {
+    QString name;
+    do
+        name = QDir(folder).filePath(kDownloadPrefix +
+                                     QString::number(QRandomGenerator::global()->bounded(1U << 30), 36)
+                                         .rightJustified(kUnique.size(), u'0'));
+    while (QFileInfo::exists(name) || QFileInfo(name).isSymLink());
+    return name;
 }
 
 bool TWebUpdate::RefusedByHandler(int index, const QString& name) {
@@ -409,7 +499,7 @@ bool TWebUpdate::RefusedByHandler(int index, const QString& name) {
 bool TWebUpdate::Fail(int index, const QString& name, const Problem& problem) {
     fFailed = true;
     if (problem.system)
-        SystemError(problem.reason, problem.error);
+        SystemError(name + QStringLiteral(": ") + problem.reason, problem.error);
     else
         Status(QStringLiteral("Файл %1 не загружен: %2").arg(name, problem.reason), problem.code);
     if (OnFileFailed) OnFileFailed(index, name, problem.reason);
@@ -448,6 +538,7 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     const auto receive = [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 || failed) return;
+        if (IsWebPage(reply->rawHeader("Content-Type"), {})) return fail({kWebPage});
         bool known = false;
         if (const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             known) {
@@ -457,8 +548,11 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
         while (reply->bytesAvailable() > 0) {
             const QByteArray block = reply->read(kBlock);
             got.size += block.size();
-            if (got.size > limit || (announced >= 0 && got.size > announced))
+            if (announced >= 0 && got.size > announced)
                 return fail({QStringLiteral("получено больше данных, чем объявлено")});
+            if (got.size > limit)
+                return fail({QStringLiteral("файл больше допустимого: более %1 b").arg(limit)});
+            if (got.start.size() < kStart) got.start += block.left(kStart - got.start.size());
             if (!WriteAll(into, block)) return fail({WriteError(into), true});
             got.crc = Crc(got.crc, block.constData(), block.size());
             if (!progressName.isEmpty() && OnFileProgress)
@@ -493,8 +587,11 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
         problem = {reply->errorString(), true, 0, reply->error()};
     } else if (announced >= 0 && got.size != announced) {
         problem = {QStringLiteral("получено %1 b из %2 b").arg(got.size).arg(announced)};
+    } else if (IsWebPage({}, got.start)) {
+        problem = {kWebPage};
     } else {
         got.announced = announced >= 0;
+        got.chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         return Outcome::Done;
     }
     return Outcome::Failed;

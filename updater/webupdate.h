@@ -14,11 +14,17 @@
 // A file is moved into place, over the one it replaces and with that file's mode, only when its
 // whole length arrived: the length the server announced, or else the size or checksum the control
 // file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
-// chunks). An empty file is never moved into place.
+// chunks). An empty file is never moved into place, nor is a web page (a body served as HTML or
+// opening an HTML document), which is no control file either. A control file may come in chunks
+// without a length: one cut before its last chunk fails, and its size limit and deadline bound it.
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.
-// So is an entry whose file (or a file of whose cabinet) the user may not write.
+// So is an entry whose file (or a file of whose cabinet) the user may not write, is a folder, ends in
+// "_old" like the previous copies the caller keeps, or is spelt in more than one way in the folder.
+//
+// The caller holds each target folder for the run (TFolderLock): before the downloads the run
+// removes what killed runs left there, hidden downloads and folders of unpacked cabinets.
 #pragma once
 
 #include <QDateTime>
@@ -101,6 +107,9 @@ public:
     // Called from a handler of OnBeforeFileDownload, OnBeforeCabFileMove or OnFilePlaced: the entry
     // fails with the reason, and the file is not fetched or moved into place where it is not yet.
     void Refuse(const QString& Reason) { fRefusal = Reason; }
+    // A free hidden name in the folder for a file a handler keeps there while the run lasts, of the
+    // kind the run's own downloads take, so that a later run removes it where a killed run left it.
+    static QString HiddenName(const QString& folder);
     bool Running() const { return fRunning; }
 
     std::function<void(QStringList& List)> OnGetFileList;
@@ -129,6 +138,8 @@ private:
         qint64 size = 0;
         quint32 crc = 0;
         bool announced = false; // the server announced the length, and that much arrived
+        bool chunked = false;   // the body came in chunks, whose last one ends it
+        QByteArray start;       // the first bytes of the body
     };
     // Why a transfer or a file failed; system for a failure of the connection or of the system.
     struct Problem {

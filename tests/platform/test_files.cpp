@@ -141,6 +141,30 @@ TEST_F(FilesTest, ReadsTheWholeFile) {
     EXPECT_EQ(ReadWholeFile(file), "");
 }
 
+// A file written beside the target takes its place as a save's does: under the spelling the folder
+// holds, with the mode of the file replaced, in one rename. A refusal changes nothing and leaves the
+// file written to its writer.
+TEST_F(FilesTest, InstallsAFileWrittenBesideTheTarget) {
+    const fs::path file = dir / "Pribor.libx", written = dir / ".download";
+    WriteFileSafely(file, "previous", Backup::None);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(file).permissions();
+    WriteFileSafely(written, "new", Backup::None);
+    EXPECT_FALSE(InstallFile(written, dir / "PRIBOR.LIBX"));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+
+    WriteFileSafely(written, "newer", Backup::None);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(InstallFile(written, file), Refusal::FileWriteProtected);
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(InstallFile(written, dir / "folder"), Refusal::Folder);
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ReadWholeFile(written), "newer");
+    EXPECT_EQ(Names(), (std::set<std::string>{".download", "Pribor.libx", "folder"}));
+}
+
 } // namespace
 
 // Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
@@ -244,7 +268,7 @@ TEST_F(FilesTest, RemovesWhatKilledWritesOfTheNameLeft) {
         for (const std::string& name : names)
             WriteFileSafely(dir / name, "left", Backup::None);
     FileInUse living; // a writer still at work, whose ".bak" name is still to be renamed
-    ASSERT_FALSE(living.Create(dir / "Pribor.libx.tmp9", "new", {}));
+    ASSERT_FALSE(living.Create(dir / "Pribor.libx.tmp9", false));
 
     WriteFileSafely(file, "new", Backup::KeepBak);
     std::set<std::string> expected = others;
@@ -305,6 +329,39 @@ TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
     EXPECT_TRUE(fs::is_symlink(dir / "loop"));
 }
 
+// A name that is not a regular file, or whose links end in one, is refused naming what it is, and
+// nothing changes.
+TEST_F(FilesTest, RefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("pipe", dir / "to pipe");
+    fs::create_symlink("folder", dir / "to folder");
+    const std::set<std::string> names = Names();
+    const struct {
+        const char* name;
+        const char* end; // where its links end
+        const char* reason;
+    } cases[] = {
+        {"pipe", "pipe", "это не обычный файл"},
+        {"to pipe", "pipe", "это не обычный файл"},
+        {"to folder", "folder", "это папка"},
+    };
+    for (const auto& c : cases) {
+        for (const Backup backup : {Backup::None, Backup::KeepBak}) {
+            SCOPED_TRACE(c.name);
+            std::string error;
+            try {
+                WriteFileSafely(dir / c.name, "x", backup);
+            } catch (const FileError& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, "Не удалось заменить файл: " + PathToUtf8(dir / c.end) + " (" + c.reason + ")");
+            EXPECT_EQ(Names(), names);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
 // The file written has the mode of the file it replaces; a new one the mode the umask gives.
 TEST_F(FilesTest, KeepsTheModeOfTheFileReplaced) {
     const fs::path file = dir / "Pribor.libx";
@@ -330,8 +387,9 @@ TEST_F(FilesTest, KeepsTheModeOfTheFileReplaced) {
     }
 }
 
-// The file written keeps the group of the file it replaces, where the user may give it.
-TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
+// The file written keeps the owner and the group of the file it replaces, where the process may
+// give them: the superuser any, another user its own and a group it is a member of.
+TEST_F(FilesTest, KeepsTheOwnerAndGroupOfTheFileReplaced) {
     // A group that is not the user's own: any for the superuser, else one the user is a member of.
     gid_t other = ::getegid() == 0 ? 1 : 0;
     if (::geteuid() != 0) {
@@ -345,11 +403,13 @@ TEST_F(FilesTest, KeepsTheGroupOfTheFileReplaced) {
     }
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
-    ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), other), 0);
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(file.c_str(), owner, other), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     WriteFileSafely(file, "new", Backup::KeepBak);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
     EXPECT_EQ(info.st_gid, other);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }

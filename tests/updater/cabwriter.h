@@ -1,16 +1,38 @@
-// Writes a cabinet whose files are stored without compression: enough to hand the updater a real
-// .cab, since Debian ships a reader (libmspack) but no library that writes one.
+// Writes a cabinet whose files are stored, or compressed (MSZIP) so that a cabinet can unpack to far
+// more than it holds: enough to hand the updater a real .cab, since Debian ships a reader
+// (libmspack) but no library that writes one.
 #pragma once
 
 #include <QByteArray>
+
+#include <zlib.h>
 
 #include <utility>
 #include <vector>
 
 namespace testenv {
 
-inline QByteArray StoredCabinet(const std::vector<std::pair<QByteArray, QByteArray>>& files) {
-    const auto u16 = [](QByteArray& out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+// One MSZIP block: "CK" and the block deflated on its own, which a reader may take as a block whose
+// history it does not use.
+inline QByteArray MszipBlock(const QByteArray& block) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(block.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+    z.avail_in = uInt(block.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return "CK" + out;
+}
+
+inline QByteArray StoredCabinet(const std::vector<std::pair<QByteArray, QByteArray>>& files,
+                                bool compressed = false) {
+    const auto u16 = [](QByteArray& out, quint32 v) {
+        out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    };
     const auto u32 = [&](QByteArray& out, quint32 v) { u16(out, v & 0xFFFF), u16(out, v >> 16); };
     QByteArray data; // the folder's uncompressed stream
     QByteArray entries;
@@ -28,10 +50,11 @@ inline QByteArray StoredCabinet(const std::vector<std::pair<QByteArray, QByteArr
     quint32 count = 0;
     for (qsizetype at = 0; at < data.size() || count == 0; at += 32768, ++count) {
         const QByteArray block = data.mid(at, 32768);
+        const QByteArray packed = compressed ? MszipBlock(block) : block;
         u32(blocks, 0); // no checksum
+        u16(blocks, quint32(packed.size()));
         u16(blocks, quint32(block.size()));
-        u16(blocks, quint32(block.size()));
-        blocks.append(block);
+        blocks.append(packed);
     }
     const quint32 header = 36, folder = 8;
     const quint32 filesAt = header + folder;
@@ -50,7 +73,7 @@ inline QByteArray StoredCabinet(const std::vector<std::pair<QByteArray, QByteArr
     u16(cab, 0); // index in the set
     u32(cab, dataAt);
     u16(cab, count);
-    u16(cab, 0); // stored
+    u16(cab, compressed ? 1 : 0); // MSZIP or stored
     return cab + entries + blocks;
 }
 

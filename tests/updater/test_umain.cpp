@@ -653,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestore
 TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     WriteFile(F + "Pribor.libx", "old libx");
     WriteFile(F + "Pribor.libx_old", "older libx");
-    ASSERT_TRUE(QDir().mkpath(F + "Trub.lib")); // no file can take this name
+    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
     server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
     Run(target);
@@ -809,7 +809,7 @@ const FailureCase kFailureCases[] = {
      {200, "new", {}, false},
      TestResponse{200, "<html><body>Вход</body></html>", {}, false},
      "pribor_lib.INF",
-     "нет раздела [files]",
+     "веб-страниц",
      0},
     {"control file empty",
      "Pribor.libx",
@@ -1015,6 +1015,14 @@ TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"TrubLib")), "old Trub.lib");
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "older Trub.lib");
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
+
+    // What the killed run held hidden in the folder, the next run removes.
+    ASSERT_FALSE(TargetFiles().filter(QRegularExpression("^\\.")).isEmpty());
+    server.Serve("/files/Trub.lib", "new Trub.lib");
+    Run(target);
+    EXPECT_EQ(TargetFiles(),
+              (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib"}));
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
 }
 
 // Texts from the server are shown as text: a description or a reason phrase holding markup joins

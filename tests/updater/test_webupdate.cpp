@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +33,20 @@ namespace {
 
 QString Folder(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+// The system's words for an error.
+QString Message(std::errc error) {
+    return QString::fromStdString(std::make_error_code(error).message());
+}
+
+// A body sent as chunks, without a length.
+TestResponse Chunked(const QByteArray& body) {
+    QByteArray chunks;
+    for (qsizetype at = 0; at < body.size(); at += 1000)
+        chunks += QByteArray::number(qMin<qsizetype>(1000, body.size() - at), 16) + "\r\n" +
+                  body.mid(at, 1000) + "\r\n";
+    return {200, chunks + "0\r\n\r\n", -1, false, false, {}, "Transfer-Encoding: chunked\r\n"};
 }
 
 QByteArray Crc(const QByteArray& bytes) {
@@ -70,6 +86,9 @@ protected:
             events.push_back("failed:" + std::to_string(index));
             failures << name + ": " + reason;
         };
+        update.OnFilePlaced = [this](int index, const QString& path) {
+            placed << QString::number(index) + ":" + path;
+        };
     }
     // Whatever the scenario, no login reaches the update server.
     void TearDown() override {
@@ -77,14 +96,15 @@ protected:
             EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
     }
 
-    // Serves a control file listing the entries (descriptions "d1", "d2" ...).
-    void Control(const std::vector<Entry>& entries, const QByteArray& more = {}) {
+    // Serves a control file listing the entries (descriptions "d1", "d2" ...); returns it.
+    QByteArray Control(const std::vector<Entry>& entries, const QByteArray& more = {}) {
         QByteArray ini = "[files]\r\ncount=" + QByteArray::number(qsizetype(entries.size())) + "\r\n" + more;
         for (std::size_t i = 0; i < entries.size(); ++i)
             ini += "[file" + QByteArray::number(qsizetype(i + 1)) + "]\r\nurl=" + entries[i].url +
                    "\r\nlocalversion=" + entries[i].localversion + "\r\ndescr=d" +
                    QByteArray::number(qsizetype(i + 1)) + "\r\n" + entries[i].extra;
         server.Serve("/pribor_lib.INF", ini);
+        return ini;
     }
 
     QByteArray Url(const QByteArray& path) const { return server.Url(QString::fromLatin1(path)).toLatin1(); }
@@ -101,6 +121,7 @@ protected:
     std::vector<std::string> progress;
     QStringList statuses;
     QStringList failures; // "name: reason"
+    QStringList placed;   // "index:path"
 };
 
 TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
@@ -116,6 +137,7 @@ TEST_F(WebUpdateTest, EverythingNewIsDownloadedInOrderWithProgress) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), pribor);
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"})); // no temporary left
+    EXPECT_EQ(placed, (QStringList{"1:" + target + "/Pribor.libx", "2:" + target + "/Trub.lib"}));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front().rfind("Pribor.libx:", 0), 0u);
     EXPECT_EQ(progress.back(), "Trub.lib:4/4");
@@ -193,6 +215,16 @@ const FailureCase kFailureCases[] = {
      "полнота",
      false},
     {"empty", {200, {}, {}, false}, {}, "пуст", false},
+    {"a page served as HTML",
+     {200, "Ведутся работы", {}, false, false, {}, "Content-Type: Text/HTML; charset=utf-8\r\n"},
+     {},
+     "веб-страниц",
+     false},
+    {"a page that opens an HTML document",
+     {200, " \r\n\t<!doctype HTML><title>Вход</title>", {}, false, false, {}, "Content-Type: text/plain\r\n"},
+     {},
+     "веб-страниц",
+     false},
 };
 
 class WebUpdateFailure : public WebUpdateTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -209,6 +241,7 @@ TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_EQ(placed, QStringList{"2:" + target + "/Trub.lib"});
     EXPECT_TRUE(statuses.join('\n').contains(QString::fromUtf8(c.status)))
         << statuses.join('\n').toStdString();
     EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError)
@@ -371,6 +404,7 @@ TEST_F(WebUpdateTest, CabinetsAreUnpackedIntoTheTargetFolder) {
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), QByteArray(40000, 'p'));
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib"}));
+    EXPECT_EQ(placed, (QStringList{"1:" + target + "/Pribor.libx", "1:" + target + "/Trub.lib"}));
     EXPECT_TRUE(statuses.join('\n').contains("недопустимое имя файла в архиве"))
         << statuses.join('\n').toStdString();
 }
@@ -422,6 +456,194 @@ TEST_F(WebUpdateTest, CancellingEndsTheRunWithoutTouchingTheTarget) {
     EXPECT_EQ(TargetFiles(), QStringList{"Pribor.libx"});
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), "current");
     EXPECT_FALSE(update.Running());
+}
+
+} // namespace
+
+namespace {
+
+// An entry refused before anything changes: every file of the folder stays as it was, nothing is
+// placed, and the one failure (and any system error told) names the file and the reason.
+struct RefusedCase {
+    const char* name;
+    QStringList held;      // the folder's files before the run, each holding its name; "name/" a folder
+    QByteArray local;      // the entry's local name, also the last part of its address
+    TestResponse response; // what the address answers
+    QStringList reason;    // the failure holds each of these
+};
+
+// A name the cabinet holds in the Cyrillic code page, too long for the file system in UTF-8.
+const QByteArray kLongName = QByteArray(200, '\xE0') + ".lib";
+
+TestResponse Cab(const std::vector<std::pair<QByteArray, QByteArray>>& files) {
+    return {200, testenv::StoredCabinet(files), {}, false};
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"local name of a previous copy",
+     {"Trub.lib", "Trub.lib_old"},
+     "Trub.lib_old",
+     {200, "new", {}, false},
+     {"Trub.lib_old", "прежн"}},
+    {"local name of a previous copy in capitals",
+     {"Trub.lib"},
+     "Trub.lib_OLD",
+     {200, "new", {}, false},
+     {"Trub.lib_OLD", "прежн"}},
+    {"cabinet file of a previous copy",
+     {"Trub.lib", "Trub.lib_old"},
+     "Base.cab",
+     Cab({{"Trub.lib", "new"}, {"Trub.lib_old", "new"}}),
+     {"Trub.lib_old", "прежн"}},
+    {"two spellings of the name",
+     {"TRUB.LIB", "Trub.lib"},
+     "trub.lib",
+     {200, "new", {}, false},
+     {"TRUB.LIB", "Trub.lib", "написани"}},
+    {"two spellings of a cabinet file's name",
+     {"Pribor.libx", "TRUB.LIB", "Trub.lib"},
+     "Base.cab",
+     Cab({{"Pribor.libx", "new"}, {"trub.lib", "new"}}),
+     {"TRUB.LIB", "Trub.lib", "написани"}},
+    {"cabinet served as a web page",
+     {"Trub.lib"},
+     "Base.cab",
+     {200, "<html><body>Вход</body></html>", {}, false, false, {}, "Content-Type: text/html\r\n"},
+     {"Base.cab", "веб-страниц"}},
+    {"name of a folder",
+     {"Trub.lib/"},
+     "Trub.lib",
+     {200, "new", {}, false},
+     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+    {"cabinet file named as a folder",
+     {"Pribor.libx", "Trub.lib/"},
+     "Base.cab",
+     Cab({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}),
+     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+    {"cabinet file name too long",
+     {"Pribor.libx"},
+     "Base.cab",
+     Cab({{"Pribor.libx", "new"}, {kLongName, "new"}}),
+     {QString(200, u'а') + ".lib: " + Message(std::errc::filename_too_long)}},
+};
+
+class WebUpdateRefused : public WebUpdateTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
+    const RefusedCase& c = GetParam();
+    for (const QString& held : c.held)
+        if (held.endsWith(u'/'))
+            ASSERT_TRUE(QDir().mkpath(target + "/" + held));
+        else
+            WriteFile(target + "/" + held, held.toUtf8());
+    server.Serve("/" + c.local, c.response);
+    Control({{Url("/" + c.local), c.local, {}}});
+    update.DoUpdate();
+
+    QStringList expected = c.held;
+    for (QString& name : expected)
+        name.chop(name.endsWith(u'/') ? 1 : 0);
+    QStringList files = TargetFiles();
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    for (const QString& held : c.held) {
+        if (!held.endsWith(u'/')) EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
+    }
+    EXPECT_TRUE(placed.isEmpty());
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    for (const QString& part : c.reason)
+        EXPECT_TRUE(failures[0].contains(part)) << failures[0].toStdString() << "\n"
+                                                << statuses.join('\n').toStdString();
+    for (const QString& line : statuses.filter("System error : "))
+        for (const QString& part : c.reason)
+            EXPECT_TRUE(line.contains(part)) << line.toStdString();
+    EXPECT_EQ(statuses.last(), "Обновление не завершено");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebUpdateRefused, ::testing::ValuesIn(kRefusedCases), testenv::CaseName());
+
+// A write that fails while a cabinet is unpacked (a full disk; here a limit on a file's size) is
+// told in the system's words, naming the file, and changes nothing.
+TEST_F(WebUpdateTest, AWriteThatFailsWhileACabinetIsUnpackedSaysWhichFileAndWhy) {
+    WriteFile(target + "/Trub.lib", "old");
+    server.Serve("/Base.cab", testenv::StoredCabinet({{"Trub.lib", QByteArray(1 << 20, 't')}}, true));
+    Control({{Url("/Base.cab"), "Base.cab", {}}});
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limit = previous;
+    limit.rlim_cur = 256 * 1024;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    update.DoUpdate();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+
+    const QString why = "Trub.lib: " + Message(std::errc::file_too_large);
+    ASSERT_EQ(failures.size(), 1) << statuses.join('\n').toStdString();
+    EXPECT_TRUE(failures[0].startsWith("Base.cab: ")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(why)) << failures[0].toStdString();
+    EXPECT_EQ(statuses.filter("System error : ").filter(why).size(), 1) << statuses.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "old");
+    EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
+}
+
+// Control files written on Windows give the address and the local name in different cases.
+TEST_F(WebUpdateTest, TheAddressMayGiveTheLocalNameInAnotherCase) {
+    server.Serve("/files/TRUB.LIB", "trub");
+    Control({{Url("/files/TRUB.LIB"), "Trub.lib", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+}
+
+// A control file built on the fly comes in chunks, without a length: it is taken, within the
+// bound on its size.
+TEST_F(WebUpdateTest, AControlFileSentInChunksIsTakenWithinItsBound) {
+    server.Serve("/Trub.lib", "trub");
+    const QByteArray ini = Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    server.Serve("/pribor_lib.INF", Chunked(ini));
+    update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
+
+    // Cut before its last chunk.
+    events.clear();
+    TestResponse cut = Chunked(ini);
+    cut.body.chop(5);
+    server.Serve("/pribor_lib.INF", cut);
+    update.DoUpdate();
+    EXPECT_EQ(events, std::vector<std::string>{"failed:0"}) << statuses.join('\n').toStdString();
+
+    events.clear();
+    server.Serve("/pribor_lib.INF", Chunked(ini + QByteArray(TWebUpdate::kMaxControlFile, ';')));
+    update.DoUpdate();
+    EXPECT_EQ(events, std::vector<std::string>{"failed:0"});
+    EXPECT_TRUE(failures.last().contains("больше допустимого")) << failures.last().toStdString();
+}
+
+// What a killed run left in the target folder (a download, a folder of unpacked files) goes with
+// the next run; the user's files stay, however alike their names.
+TEST_F(WebUpdateTest, ARunRemovesWhatAKilledRunLeftAndNothingElse) {
+    WriteFile(target + "/.ravindo_update_base-download.a1B2c3", "part");
+    ASSERT_TRUE(QDir().mkpath(target + "/.ravindo_update_base-unpacked.x9Y8z7"));
+    WriteFile(target + "/.ravindo_update_base-unpacked.x9Y8z7/Trub.lib", "unpacked");
+    const QStringList own = {".ravindo_update_base-download.a1B2c3.txt",
+                             ".ravindo_update_base-unpacked.x9Y8z", ".webupdate.a1B2c3", "notes.txt"};
+    for (const QString& name : own)
+        WriteFile(target + "/" + name, "own");
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    QStringList files = TargetFiles();
+    QStringList expected = QStringList(own) << "Trub.lib";
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    for (const QString& name : own)
+        EXPECT_EQ(ReadFile(target + "/" + name), "own");
 }
 
 } // namespace
