@@ -536,7 +536,7 @@ QString TForm1::Spelling(const QString& N) const {
 bool TForm1::OfThisRun(const QString& file) const {
     const auto id = Identity(file);
     return id && (std::any_of(fPlaced.cbegin(), fPlaced.cend(),
-                              [&](const auto& placed) { return placed.second == *id; }) ||
+                              [&](const TPlaced& placed) { return placed.id == *id; }) ||
                   std::any_of(fKept.cbegin(), fKept.cend(),
                               [&](const TKept& kept) { return kept.id == id || Identity(kept.copy) == id; }));
 }
@@ -545,7 +545,7 @@ bool TForm1::OfThisRun(const QString& file) const {
 // the files it replaces take their "_old" names. Where that fails, the entry fails and puts all
 // back; a file of a cabinet has its line in the log.
 void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
-    if (const auto id = Identity(FileName)) fPlaced.emplace_back(FileIdx, *id);
+    if (const auto id = Identity(FileName)) fPlaced.push_back({FileIdx, FileName, *id});
     const QString name = QFileInfo(FileName).fileName();
     for (TKept& kept : fKept)
         if (kept.entry == FileIdx && kept.arrival == name)
@@ -599,8 +599,9 @@ void TForm1::PutBack(int FileIdx) {
         if (!kept.file.isEmpty()) {
             const QString& copy = kept.committed ? kept.copy : kept.staged;
             const auto now = Identity(kept.file);
-            if (now &&
-                std::find(fPlaced.cbegin(), fPlaced.cend(), std::pair(FileIdx, *now)) != fPlaced.cend()) {
+            if (now && std::any_of(fPlaced.cbegin(), fPlaced.cend(), [&](const TPlaced& placed) {
+                    return placed.entry == FileIdx && placed.id == *now;
+                })) {
                 if (const std::error_code error = platform::MoveFileTo(Native(copy), Native(kept.file),
                                                                        platform::IfTargetExists::Replace))
                     failed(kept.shown, error);
@@ -632,8 +633,23 @@ void TForm1::PutBack(int FileIdx) {
             Log(QStringLiteral("Отменено удаление файла <B>") + kept.copy.toHtmlEscaped() +
                 QStringLiteral("</B>"));
     }
+    // A file new to the folder that is still the one placed goes again; one that replaced a file and
+    // could not be put back stays.
+    const auto replacing = [&](const TPlaced& placed) {
+        return std::any_of(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
+            return kept.entry == FileIdx && Identity(kept.file) == placed.id;
+        });
+    };
+    for (const TPlaced& placed : fPlaced)
+        if (placed.entry == FileIdx && Identity(placed.file) == placed.id && !replacing(placed)) {
+            if (std::error_code error; !std::filesystem::remove(Native(placed.file), error))
+                failed(placed.file, error);
+            else
+                Log(QStringLiteral("Отменена установка файла <B>") + placed.file.toHtmlEscaped() +
+                    QStringLiteral("</B>"));
+        }
     std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx && kept.aside.isEmpty(); });
-    std::erase_if(fPlaced, [&](const auto& placed) { return placed.first == FileIdx; });
+    std::erase_if(fPlaced, [&](const TPlaced& placed) { return placed.entry == FileIdx; });
 }
 
 // The server chose where later runs go: the user sees where.

@@ -124,8 +124,14 @@ private:
         bool committed = false;
     };
     std::vector<TKept> fKept;
-    // The files this run has placed, by entry: only these are put back when an entry fails.
-    std::vector<std::pair<int, TIdentity>> fPlaced;
+    // The files this run has placed, by entry: only these are put back, or where they are new to
+    // the folder removed, when an entry fails.
+    struct TPlaced {
+        int entry;
+        QString file;
+        TIdentity id;
+    };
+    std::vector<TPlaced> fPlaced;
     platform::LinkStep fLinkStep = platform::HardLink;
     bool fCloseAfterRun = false;
 

@@ -649,12 +649,14 @@ TEST_P(FormFailedDownload, LeavesTheCurrentFilesAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestoreCases), testenv::CaseName());
 
 // Where a cabinet's file has replaced a catalog before a later file of it fails, the previous
-// copy goes back in its place, and the log says so; the older copy it retired comes back too.
+// copy goes back in its place, and the log says so; the older copy it retired comes back too, and
+// a file new to the folder goes again.
 TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     WriteFile(F + "Pribor.libx", "old libx");
     WriteFile(F + "Pribor.libx_old", "older libx");
     std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
-    server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
+    server.Serve("/files/Base.cab",
+                 testenv::StoredCabinet({{"Pribor.libx", "new"}, {"New.lib", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
     Run(target);
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old"}));
@@ -662,6 +664,8 @@ TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "older libx");
     EXPECT_EQ(Log().filter("восстановлен прежний"),
               QStringList{R + "Файл не загружен, восстановлен прежний <B>" + F + "Pribor.libx</B></FONT>"});
+    EXPECT_TRUE(Log().contains("Отменена установка файла <B>" + F + "New.lib</B>"))
+        << Log().join('\n').toStdString();
     EXPECT_FALSE(CloseShown());
 }
 
