@@ -4,7 +4,6 @@
 #include "updater/filenames.h"
 
 #include "platform/cp1251.h"
-#include "platform/filemove.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
@@ -257,6 +256,8 @@ bool TWebUpdate::Run() {
         break;
     }
     if (!got.announced && !got.chunked) return Fail(0, controlName, {kUnconfirmed});
+    // A control file built on the fly is often served as HTML (a script's default): its content tells.
+    if (IsWebPage({}, got.start)) return Fail(0, controlName, {kWebPage});
     controlFile.close();
     ReadEntries(controlFile.fileName());
     if (fCancelled) return false;
@@ -386,6 +387,7 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
         break;
     }
     if (got.size == 0) return Fail(index, name, {QStringLiteral("файл пуст")});
+    if (IsWebPage(got.type, got.start)) return Fail(index, name, {kWebPage});
     if (!got.announced && !entry.newsize && !entry.newchecksum) return Fail(index, name, {kUnconfirmed});
     if (entry.newsize && got.size != *entry.newsize)
         return Fail(index, name, {QStringLiteral("размер %1 вместо %2").arg(got.size).arg(*entry.newsize)});
@@ -443,35 +445,38 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
         // Links that cannot be followed fail at the move, with the system's reason.
         std::error_code unresolved;
-        if (const std::filesystem::path replaced =
-                platform::FileToReplace(QFile::encodeName(path).toStdString(), unresolved);
-            platform::WriteProtected(replaced)) {
+        const std::filesystem::path replaced =
+            platform::FileToReplace(QFile::encodeName(path).toStdString(), unresolved);
+        if (platform::WriteProtected(replaced))
             return Fail(
                 index, name,
                 {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.c_str()))});
-        } else if (std::filesystem::is_directory(replaced, unresolved)) {
-            return Fail(index, name, {About(name, file, SystemReason(int(std::errc::is_a_directory)))});
-        }
+        // What the move would refuse, refused before any file of the entry is moved.
+        if (const std::filesystem::file_status status = std::filesystem::status(replaced, unresolved);
+            std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            return Fail(
+                index, name,
+                {About(name, file,
+                       QString::fromStdString(platform::make_error_code(std::filesystem::is_directory(status)
+                                                                            ? platform::Refusal::Folder
+                                                                            : platform::Refusal::NotAFile)
+                                                  .message()))});
         claimed << key;
     }
     fInstalled << claimed;
     return true;
 }
 
-// One rename of a file flushed to the disk, so that the target path holds the old file or the whole
-// new one at every moment, also after a power loss. A symbolic link stays a link: the file it leads
-// to is replaced (a link to another file system fails at the rename, saying why).
+// Installs as every safe write of the program does, so that the target path holds the old file or
+// the whole new one at every moment, also after a power loss. A symbolic link stays a link: the file
+// it leads to is replaced. The file waits in the target folder, the one this run holds, also where
+// that file lies in another folder (a link to another file system fails at the move, saying why).
 bool TWebUpdate::Place(int index, const QString& name, const QString& from, const QString& to) {
-    namespace fs = std::filesystem;
-    const fs::path source = QFile::encodeName(from).toStdString();
+    const std::filesystem::path source = QFile::encodeName(from).toStdString();
+    // A file new to the folder keeps the mode the umask gives; one that replaces another takes its.
     std::error_code error;
-    const fs::path destination = platform::FileToReplace(QFile::encodeName(to).toStdString(), error);
-    std::error_code missing;
-    const fs::file_status replaced = fs::status(destination, missing);
-    if (!error) fs::permissions(source, fs::exists(replaced) ? replaced.permissions() : NewFileMode(), error);
-    if (!error) error = platform::FlushFileToDisk(source);
-    if (!error) error = platform::MoveFileTo(source, destination, platform::IfTargetExists::Replace);
-    if (!error) platform::FlushFolder(destination.parent_path());
+    std::filesystem::permissions(source, NewFileMode(), error);
+    if (!error) error = platform::InstallFile(source, QFile::encodeName(to).toStdString());
     if (error)
         return Fail(index, name,
                     {About(name, QFileInfo(to).fileName(), QString::fromLocal8Bit(error.message())), true, 0,
@@ -538,7 +543,6 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
     const auto receive = [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 || failed) return;
-        if (IsWebPage(reply->rawHeader("Content-Type"), {})) return fail({kWebPage});
         bool known = false;
         if (const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             known) {
@@ -587,10 +591,9 @@ TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit
         problem = {reply->errorString(), true, 0, reply->error()};
     } else if (announced >= 0 && got.size != announced) {
         problem = {QStringLiteral("получено %1 b из %2 b").arg(got.size).arg(announced)};
-    } else if (IsWebPage({}, got.start)) {
-        problem = {kWebPage};
     } else {
         got.announced = announced >= 0;
+        got.type = reply->rawHeader("Content-Type");
         got.chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         return Outcome::Done;
     }

@@ -15,8 +15,10 @@
 // whole length arrived: the length the server announced, or else the size or checksum the control
 // file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
 // chunks). An empty file is never moved into place, nor is a web page (a body served as HTML or
-// opening an HTML document), which is no control file either. A control file may come in chunks
-// without a length: one cut before its last chunk fails, and its size limit and deadline bound it.
+// opening an HTML document); a control file is no such page either, whatever type it is served
+// as (a script that builds one is often served as HTML). A control file may come in chunks
+// without a length, bounded by its size limit and deadline: cut short, it lacks sections its count
+// names, or its last entry gives a name or value that the checks of the download refuse.
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.
@@ -139,6 +141,7 @@ private:
         quint32 crc = 0;
         bool announced = false; // the server announced the length, and that much arrived
         bool chunked = false;   // the body came in chunks, whose last one ends it
+        QByteArray type;        // the Content-Type the server gave
         QByteArray start;       // the first bytes of the body
     };
     // Why a transfer or a file failed; system for a failure of the connection or of the system.

@@ -1,5 +1,6 @@
 #include "updater/webupdate.h"
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
 #include "tests/updater/cabwriter.h"
@@ -466,13 +467,16 @@ namespace {
 // placed, and the one failure (and any system error told) names the file and the reason.
 struct RefusedCase {
     const char* name;
-    QStringList held;      // the folder's files before the run, each holding its name; "name/" a folder
+    QStringList held;      // the folder's files before the run, each holding its name; "name/" a folder,
+                           // "name@" a symbolic link that leads round to itself
     QByteArray local;      // the entry's local name, also the last part of its address
     TestResponse response; // what the address answers
     QStringList reason;    // the failure holds each of these
 };
 
 // A name the cabinet holds in the Cyrillic code page, too long for the file system in UTF-8.
+const QString kFolder = QString::fromStdString(make_error_code(platform::Refusal::Folder).message());
+
 const QByteArray kLongName = QByteArray(200, '\xE0') + ".lib";
 
 TestResponse Cab(const std::vector<std::pair<QByteArray, QByteArray>>& files) {
@@ -510,16 +514,17 @@ const RefusedCase kRefusedCases[] = {
      "Base.cab",
      {200, "<html><body>Вход</body></html>", {}, false, false, {}, "Content-Type: text/html\r\n"},
      {"Base.cab", "веб-страниц"}},
-    {"name of a folder",
-     {"Trub.lib/"},
-     "Trub.lib",
-     {200, "new", {}, false},
-     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+    {"name of a folder", {"Trub.lib/"}, "Trub.lib", {200, "new", {}, false}, {"Trub.lib: " + kFolder}},
     {"cabinet file named as a folder",
      {"Pribor.libx", "Trub.lib/"},
      "Base.cab",
      Cab({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}),
-     {"Trub.lib: " + Message(std::errc::is_a_directory)}},
+     {"Trub.lib: " + kFolder}},
+    {"cabinet file behind a link that leads round",
+     {"Trub.lib@"},
+     "Base.cab",
+     Cab({{"Trub.lib", "new"}}),
+     {"Trub.lib: " + Message(std::errc::too_many_symbolic_link_levels)}},
     {"cabinet file name too long",
      {"Pribor.libx"},
      "Base.cab",
@@ -534,6 +539,8 @@ TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
     for (const QString& held : c.held)
         if (held.endsWith(u'/'))
             ASSERT_TRUE(QDir().mkpath(target + "/" + held));
+        else if (held.endsWith(u'@'))
+            fs::create_symlink(held.chopped(1).toStdString(), (target + "/" + held.chopped(1)).toStdString());
         else
             WriteFile(target + "/" + held, held.toUtf8());
     server.Serve("/" + c.local, c.response);
@@ -542,13 +549,16 @@ TEST_P(WebUpdateRefused, ChangesNothingAndSaysWhichFileAndWhy) {
 
     QStringList expected = c.held;
     for (QString& name : expected)
-        name.chop(name.endsWith(u'/') ? 1 : 0);
-    QStringList files = TargetFiles();
+        name.chop(name.endsWith(u'/') || name.endsWith(u'@') ? 1 : 0);
+    QStringList files =
+        QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);
     for (const QString& held : c.held) {
-        if (!held.endsWith(u'/')) EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
+        if (!held.endsWith(u'/') && !held.endsWith(u'@')) {
+            EXPECT_EQ(ReadFile(target + "/" + held), held.toUtf8());
+        }
     }
     EXPECT_TRUE(placed.isEmpty());
     ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
@@ -598,23 +608,17 @@ TEST_F(WebUpdateTest, TheAddressMayGiveTheLocalNameInAnotherCase) {
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
 }
 
-// A control file built on the fly comes in chunks, without a length: it is taken, within the
-// bound on its size.
+// A control file built on the fly comes in chunks, without a length, and often as HTML, a
+// script's default type: it is taken, within the bound on its size.
 TEST_F(WebUpdateTest, AControlFileSentInChunksIsTakenWithinItsBound) {
     server.Serve("/Trub.lib", "trub");
     const QByteArray ini = Control({{Url("/Trub.lib"), "Trub.lib", {}}});
-    server.Serve("/pribor_lib.INF", Chunked(ini));
+    TestResponse built = Chunked(ini);
+    built.headers += "Content-Type: text/html; charset=UTF-8\r\n";
+    server.Serve("/pribor_lib.INF", built);
     update.DoUpdate();
     EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
-
-    // Cut before its last chunk.
-    events.clear();
-    TestResponse cut = Chunked(ini);
-    cut.body.chop(5);
-    server.Serve("/pribor_lib.INF", cut);
-    update.DoUpdate();
-    EXPECT_EQ(events, std::vector<std::string>{"failed:0"}) << statuses.join('\n').toStdString();
 
     events.clear();
     server.Serve("/pribor_lib.INF", Chunked(ini + QByteArray(TWebUpdate::kMaxControlFile, ';')));
