@@ -69,7 +69,7 @@ const QStringList kCatalogNames = {QStringLiteral("Pribor.lib"), QStringLiteral(
 
 // The file that the folder holds under the name, names that differ only in case being one file as on
 // Windows; empty when none.
-QString Held(const QString& file) {
+QString ExistingFile(const QString& file) {
     const QString held = QFile::decodeName(platform::ExistingSpelling(Native(file)).c_str());
     return QFileInfo(held).isFile() ? held : QString();
 }
@@ -79,6 +79,15 @@ std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0) return std::nullopt;
     return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
+}
+
+bool Taken(const QString& name) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(Native(name), ignored));
+}
+
+QString SystemReason(const std::error_code& error) {
+    return QString::fromLocal8Bit(error.message());
 }
 
 std::unique_ptr<platform::RegistryKey> OpenSettings() {
@@ -219,6 +228,7 @@ void TForm1::CreateControls() {
         wbpdt1FileFailed(index, name, reason);
     };
     wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) { wbpdt1BeforeCabFileMove(index, name); };
+    wbpdt1->OnFilePlaced = [this](int index, const QString& name) { wbpdt1FilePlaced(index, name); };
     wbpdt1->OnNewURL = [this](const QString& url) { wbpdt1NewURL(url); };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
@@ -390,10 +400,14 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
         !fPathUserDoc.ends_with(separator))
         fPathUserDoc += separator;
 
-    fKept.clear();
-    fInstalls.clear();
     lrgbtndtmPriborButton->setEnabled(false);
     wbpdt1->DoUpdate();
+    // The older copies the run retired go for good.
+    for (const TKept& kept : fKept)
+        for (const QString& hidden : {kept.aside, kept.committed ? QString() : kept.staged})
+            if (!hidden.isEmpty()) QFile::remove(hidden);
+    fKept.clear();
+    fPlaced.clear();
     lrgbtndtmPriborButton->setEnabled(true);
     if (fCloseAfterRun) close();
 }
@@ -429,69 +443,90 @@ QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
     const QString name = Spelling(N);
     const QString f = F.toHtmlEscaped();
     const QString n = name.toHtmlEscaped();
-    DeleteOld(F + name + QStringLiteral("_old"),
-              QStringLiteral("Удалён файл <B>") + f + n + QStringLiteral("_old</B>"),
-              QStringLiteral("Ошибка удаления старого файла ") + F + name + QStringLiteral("_old"),
-              QStringLiteral("Ошибка удаления старого файла <B>") + f + n + QStringLiteral("_old</B>"));
+    RetireOld(FileIdx, name, F + name + QStringLiteral("_old"),
+              QStringLiteral("Удалён файл <B>") + f + n + QStringLiteral("_old</B>"));
     if (N.toLower().contains(u"pribor")) {
-        DeleteOld(F + QStringLiteral("pribor.lib_old"),
-                  QStringLiteral("Удалён файл ") + f + QStringLiteral(" <B>pribor.lib_old</B>"),
-                  QStringLiteral("Ошибка удаления старого файла pribor.lib_old"),
-                  QStringLiteral("Ошибка удаления старого файла <B> pribor.lib_old</B>"));
-        KeepCopy(FileIdx, F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
-                 QStringLiteral("Имеющийся файл <B>") + f + QStringLiteral("pribor.lib переименован в ") + f +
-                     QStringLiteral("pribor.lib_old</B>"),
-                 QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
-                 QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>"));
+        RetireOld(FileIdx, name, F + QStringLiteral("pribor.lib_old"),
+                  QStringLiteral("Удалён файл ") + f + QStringLiteral(" <B>pribor.lib_old</B>"));
+        if (!KeepCopy(FileIdx, name, F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
+                      QStringLiteral("Имеющийся файл <B>") + f +
+                          QStringLiteral("pribor.lib переименован в ") + f +
+                          QStringLiteral("pribor.lib_old</B>"),
+                      QStringLiteral("Невозможно переименовать имеющийся файл pribor.lib"),
+                      QStringLiteral("Невозможно переименовать имеющийся файл <B>pribor.lib</B>")))
+            return name;
         Log(QString());
     }
-    KeepCopy(FileIdx, F + name, F + name + QStringLiteral("_old"),
+    KeepCopy(FileIdx, name, F + name, F + name + QStringLiteral("_old"),
              QStringLiteral("Имеющийся файл <B>") + f + n + QStringLiteral(" переименован в ") + f + n +
                  QStringLiteral("_old</B>"),
              QStringLiteral("Невозможно переименовать имеющийся файл ") + F + name,
              QStringLiteral("Невозможно переименовать имеющийся файл <B>") + f + n + QStringLiteral("</B>"));
-    fInstalls << F + name;
     return name;
 }
 
-// A file of this run, one it installs or a previous copy it made, is neither deleted nor kept again:
-// the copies stay those of the files as they were before the run.
-void TForm1::DeleteOld(const QString& file, const QString& done, const QString& report,
-                       const QString& failed) {
-    const QString existing = Held(file);
+// A file of this run, one it installs or a previous copy it made, is neither retired nor kept
+// again: the copies stay those of the files as they were before the run.
+void TForm1::RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& done) {
+    const QString existing = ExistingFile(copy);
     if (existing.isEmpty() || OfThisRun(existing)) return;
-    if (QFile::remove(existing)) {
-        Log(done);
-    } else {
-        Report(report);
-        Log(failed);
-    }
+    Kept(FileIdx, arrival, existing).older = true;
+    Log(done);
 }
 
-void TForm1::KeepCopy(int FileIdx, const QString& file, const QString& to, const QString& done,
-                      const QString& report, const QString& failed) {
-    const QString existing = Held(file);
-    if (existing.isEmpty() || OfThisRun(existing)) return;
-    // A copy's name taken under another spelling counts as taken.
+bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
+                      const QString& done, const QString& report, const QString& failed) {
+    const QString existing = ExistingFile(file);
+    if (existing.isEmpty() || OfThisRun(existing)) return true;
+    // A copy's name taken under another spelling counts as taken; only an older copy the entry
+    // retires may hold it.
     const QString copy = QFile::decodeName(platform::ExistingSpelling(Native(to)).c_str());
+    const auto retired = std::find_if(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
+        return kept.entry == FileIdx && kept.copy == copy && kept.older;
+    });
+    std::error_code error;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(Native(copy), ignored)))
+        error = std::make_error_code(std::errc::is_a_directory);
+    else if (retired == fKept.cend() && Taken(copy))
+        error = std::make_error_code(std::errc::file_exists);
     // The copy is of the file a symbolic link leads to, the one the new file replaces: a second
     // name of the link itself would lead to the new file.
-    std::error_code error;
-    const std::filesystem::path kept = platform::FileToReplace(Native(existing), error);
-    if (!error) error = platform::KeepSecondName(kept, Native(copy), fLinkStep);
-    if (!error) {
-        fKept.push_back({FileIdx, QFile::decodeName(kept.c_str()), copy, Identity(existing)});
-        Log(done);
-    } else {
+    const std::filesystem::path replaced =
+        error ? std::filesystem::path() : platform::FileToReplace(Native(existing), error);
+    const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
+    if (!error) error = platform::KeepSecondName(replaced, Native(staged), fLinkStep);
+    if (error) {
         Report(report);
         Log(failed);
+        wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2").arg(copy, SystemReason(error)));
+        return false;
     }
+    TKept& entry = Kept(FileIdx, arrival, copy);
+    entry.shown = existing;
+    entry.file = QFile::decodeName(replaced.c_str());
+    entry.id = Identity(existing);
+    entry.staged = staged;
+    Log(done);
+    return true;
+}
+
+TForm1::TKept& TForm1::Kept(int FileIdx, const QString& arrival, const QString& copy) {
+    const auto found = std::find_if(fKept.begin(), fKept.end(), [&](const TKept& kept) {
+        return kept.entry == FileIdx && kept.copy == copy;
+    });
+    if (found != fKept.end()) return *found;
+    TKept& kept = fKept.emplace_back();
+    kept.entry = FileIdx;
+    kept.arrival = arrival;
+    kept.copy = copy;
+    return kept;
 }
 
 // The name under which the file N arrives: that of the current file, names that differ only in case
 // being one file, or for a catalog new to the folder the name the registry is given for it.
 QString TForm1::Spelling(const QString& N) const {
-    if (const QString held = Held(FromAnsi(fPathUserDoc) + N); !held.isEmpty())
+    if (const QString held = ExistingFile(FromAnsi(fPathUserDoc) + N); !held.isEmpty())
         return QFileInfo(held).fileName();
     for (const QString& name : kCatalogNames)
         if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
@@ -500,29 +535,121 @@ QString TForm1::Spelling(const QString& N) const {
 
 bool TForm1::OfThisRun(const QString& file) const {
     const auto id = Identity(file);
-    return id && (std::any_of(fInstalls.cbegin(), fInstalls.cend(),
-                              [&](const QString& installed) { return Identity(installed) == id; }) ||
+    return id && (std::any_of(fPlaced.cbegin(), fPlaced.cend(),
+                              [&](const TPlaced& placed) { return placed.id == *id; }) ||
                   std::any_of(fKept.cbegin(), fKept.cend(),
                               [&](const TKept& kept) { return kept.id == id || Identity(kept.copy) == id; }));
 }
 
-// The failure reaches the log. The entry's previous copies go again; where a file of its cabinet
-// had already replaced its file, the copy is put back in its place.
+// The file has replaced its name: the older copies its entry retires go aside, and the copies of
+// the files it replaces take their "_old" names. Where that fails, the entry fails and puts all
+// back; a file of a cabinet has its line in the log.
+void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
+    if (const auto id = Identity(FileName)) fPlaced.push_back({FileIdx, FileName, *id});
+    const QString name = QFileInfo(FileName).fileName();
+    for (TKept& kept : fKept)
+        if (kept.entry == FileIdx && kept.arrival == name)
+            if (const std::error_code error = Commit(kept)) {
+                wbpdt1->Refuse(
+                    QStringLiteral("прежняя копия %1 не сохранена: %2").arg(kept.copy, SystemReason(error)));
+                return;
+            }
+    if (wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1)).IsCab())
+        Log(QStringLiteral("Из архива установлен <B>") + R + name.toHtmlEscaped() +
+            QStringLiteral("</FONT></B>"));
+}
+
+// The older copy keeps a second, hidden name until the run ends, so that the copy may replace it
+// in one step and still be undone.
+std::error_code TForm1::Commit(TKept& kept) {
+    std::error_code error;
+    if (kept.older) {
+        kept.aside = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
+        if ((error = platform::KeepSecondName(Native(kept.copy), Native(kept.aside), fLinkStep))) {
+            kept.aside.clear();
+            return error;
+        }
+    }
+    if (!kept.staged.isEmpty())
+        error =
+            platform::MoveFileTo(Native(kept.staged), Native(kept.copy), platform::IfTargetExists::Replace);
+    else if (kept.older)
+        std::filesystem::remove(Native(kept.copy), error);
+    kept.committed = !error;
+    return error;
+}
+
+// The failure reaches the log, and the entry's steps are undone, each with its line: the file this
+// run moved into place gets its previous copy back, and a file the run did not replace (saved
+// meanwhile by another program) is left as it is; the older copies come back.
 void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason) {
     Log(R + QStringLiteral("Файл <B>") + FileName.toHtmlEscaped() + QStringLiteral("</B> не загружен: ") +
         Reason.toHtmlEscaped() + QStringLiteral("</FONT>"));
+    PutBack(FileIdx);
+}
+
+void TForm1::PutBack(int FileIdx) {
+    const auto failed = [&](const QString& file, const std::error_code& error) {
+        Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не восстановлен: ") +
+            SystemReason(error).toHtmlEscaped() + QStringLiteral("</FONT>"));
+    };
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
-        const TKept& kept = *it;
+        TKept& kept = *it;
         if (kept.entry != FileIdx) continue;
-        if (const auto id = Identity(kept.file); id && id == kept.id) {
-            QFile::remove(kept.copy);
-        } else if (!platform::MoveFileTo(Native(kept.copy), Native(kept.file),
-                                         platform::IfTargetExists::Replace)) {
-            Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + kept.file.toHtmlEscaped() +
-                QStringLiteral("</B></FONT>"));
+        if (!kept.file.isEmpty()) {
+            const QString& copy = kept.committed ? kept.copy : kept.staged;
+            const auto now = Identity(kept.file);
+            if (now && std::any_of(fPlaced.cbegin(), fPlaced.cend(), [&](const TPlaced& placed) {
+                    return placed.entry == FileIdx && placed.id == *now;
+                })) {
+                if (const std::error_code error = platform::MoveFileTo(Native(copy), Native(kept.file),
+                                                                       platform::IfTargetExists::Replace))
+                    failed(kept.shown, error);
+                else
+                    Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") +
+                        kept.shown.toHtmlEscaped() + QStringLiteral("</B></FONT>"));
+            } else if (!kept.committed || now == kept.id) {
+                QFile::remove(copy);
+                Log(QStringLiteral("Отменено переименование файла <B>") + kept.shown.toHtmlEscaped() +
+                    QStringLiteral("</B>"));
+            } else {
+                // Saved by another program since the run replaced it: the copy stays its previous one,
+                // and the older copy goes when the run ends.
+                continue;
+            }
         }
+        if (!kept.older) continue;
+        std::error_code error;
+        if (!kept.committed) {
+            if (!kept.aside.isEmpty()) QFile::remove(kept.aside);
+        } else {
+            error = platform::MoveFileTo(Native(kept.aside), Native(kept.copy),
+                                         platform::IfTargetExists::Replace);
+        }
+        kept.aside.clear();
+        if (error)
+            failed(kept.copy, error);
+        else
+            Log(QStringLiteral("Отменено удаление файла <B>") + kept.copy.toHtmlEscaped() +
+                QStringLiteral("</B>"));
     }
-    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx; });
+    // A file new to the folder that is still the one placed goes again; one that replaced a file and
+    // could not be put back stays.
+    const auto replacing = [&](const TPlaced& placed) {
+        return std::any_of(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
+            return kept.entry == FileIdx && Identity(kept.file) == placed.id;
+        });
+    };
+    for (const TPlaced& placed : fPlaced)
+        if (placed.entry == FileIdx && Identity(placed.file) == placed.id && !replacing(placed)) {
+            if (std::error_code error; !std::filesystem::remove(Native(placed.file), error))
+                failed(placed.file, error);
+            else
+                Log(QStringLiteral("Отменена установка файла <B>") + placed.file.toHtmlEscaped() +
+                    QStringLiteral("</B>"));
+        }
+    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx && kept.aside.isEmpty(); });
+    std::erase_if(fPlaced, [&](const TPlaced& placed) { return placed.entry == FileIdx; });
 }
 
 // The server chose where later runs go: the user sees where.
@@ -549,7 +676,7 @@ void TForm1::wbpdt1Success() {
         // Under the names the folder holds them by. A catalog the folder lacks keeps the location it
         // had: a value naming a missing file would hide the user's catalog from the library.
         const auto record = [&](const QString& name, void (TUpDateBase::*set)(const std::string&)) {
-            if (const QString held = Held(FromAnsi(F) + name); !held.isEmpty())
+            if (const QString held = ExistingFile(FromAnsi(F) + name); !held.isEmpty())
                 (UpDateBase.get()->*set)(F + ToAnsi(QFileInfo(held).fileName()));
         };
         record(kCatalogNames[0], &TUpDateBase::SetPathPriborLib);

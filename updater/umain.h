@@ -69,17 +69,28 @@ private:
     void wbpdt1Success();
     void wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason);
     void wbpdt1BeforeCabFileMove(int FileIdx, QString& FileName);
+    void wbpdt1FilePlaced(int FileIdx, const QString& FileName);
     void wbpdt1NewURL(const QString& URL);
     static QString GetFileDateText(const QString& path);
 
-    // Keeps the previous copies of the files that the file N arriving in the target folder replaces,
-    // for the entry at FileIdx; returns the name under which it arrives.
+    using TIdentity = std::pair<quint64, quint64>;
+    struct TKept;
+
+    // Prepares the previous copies of the files that the file N arriving in the target folder
+    // replaces, for the entry at FileIdx, and logs them as done; returns the name under which it
+    // arrives. A copy that cannot be made refuses the entry.
     QString KeepPrevious(int FileIdx, const QString& N);
-    // Deletes a file, or keeps a copy of the current one under its "_old" name, logging and
-    // reporting as the run's steps do.
-    void DeleteOld(const QString& file, const QString& done, const QString& report, const QString& failed);
-    void KeepCopy(int FileIdx, const QString& file, const QString& to, const QString& done,
-                  const QString& report, const QString& failed);
+    // The older copy under the "_old" name `copy` is retired when the file `arrival` is placed.
+    void RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& done);
+    // A copy of the current file is to take the "_old" name `to` when the file `arrival` is placed;
+    // false, having reported it as the run's step does, when it cannot.
+    bool KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
+                  const QString& done, const QString& report, const QString& failed);
+    TKept& Kept(int FileIdx, const QString& arrival, const QString& copy);
+    // The placement of the file has happened: the copy takes its "_old" name.
+    std::error_code Commit(TKept& kept);
+    // Undoes what the run did for a failed entry.
+    void PutBack(int FileIdx);
     QString Spelling(const QString& N) const;
     bool OfThisRun(const QString& file) const;
     void Log(const QString& line);
@@ -94,20 +105,33 @@ private:
     std::string TrubLib;
     std::string fPathUserDoc;
     QString fDescription;
-    // A previous copy this run made: the entry it was made for, the file kept (the one a symbolic
-    // link leads to), its "_old" name and the file's identity then (device and inode), which tells
-    // whether the file was replaced since.
+    // An "_old" name that an entry changes when its file `arrival` is placed: the older copy it
+    // holds, which is retired then, and the current file (the one a symbolic link leads to), with
+    // its identity then (device and inode), whose copy takes the name then. Until the placement the
+    // copy waits under a hidden name and nothing the user sees changes; until the run has ended the
+    // older copy waits under another, since a later step of the entry may still fail. A failed entry
+    // thus puts everything back, and a kill at any moment loses no copy of a file not replaced.
     struct TKept {
+        int entry = 0;
+        QString arrival;
+        QString copy;
+        bool older = false;
+        QString shown; // the current file as the folder names it
+        QString file;
+        std::optional<TIdentity> id;
+        QString staged;
+        QString aside;
+        bool committed = false;
+    };
+    std::vector<TKept> fKept;
+    // The files this run has placed, by entry: only these are put back, or where they are new to
+    // the folder removed, when an entry fails.
+    struct TPlaced {
         int entry;
         QString file;
-        QString copy;
-        std::optional<std::pair<quint64, quint64>> id;
+        TIdentity id;
     };
-    // The files stay where they are until the new ones replace them in one step, so a kill at any
-    // moment loses none; an entry that fails drops its copies again.
-    std::vector<TKept> fKept;
-    // Where the files of this run go; none of them is kept as a previous copy.
-    QStringList fInstalls;
+    std::vector<TPlaced> fPlaced;
     platform::LinkStep fLinkStep = platform::HardLink;
     bool fCloseAfterRun = false;
 

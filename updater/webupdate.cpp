@@ -16,6 +16,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 namespace updater {
 namespace {
@@ -212,6 +214,7 @@ void TWebUpdate::DoUpdate() {
     fRunning = true;
     fCancelled = false;
     fFailed = false;
+    fRefusal.reset();
     fFiles.clear();
     fInstalled.clear();
     fLogFile = LogFilePath();
@@ -276,7 +279,7 @@ bool TWebUpdate::Run() {
             continue;
         QString url = entry.url;
         if (OnBeforeFileDownload) OnBeforeFileDownload(index, entry.descr, url);
-        Download(index, entry, url);
+        if (!RefusedByHandler(index, entry.localversion)) Download(index, entry, url);
     }
     return true;
 }
@@ -414,7 +417,9 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     for (const QString& member : members) {
         QString placed = member;
         if (OnBeforeCabFileMove) OnBeforeCabFileMove(index, placed);
-        if (!Place(index, name, from.filePath(member), target.filePath(placed))) return false;
+        if (RefusedByHandler(index, name) ||
+            !Place(index, name, from.filePath(member), target.filePath(placed)))
+            return false;
     }
     return true;
 }
@@ -477,6 +482,22 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
                     {About(name, QFileInfo(to).fileName(), QString::fromLocal8Bit(error.message())), true, 0,
                      error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
+    return !RefusedByHandler(index, name);
+}
+
+QString TWebUpdate::HiddenName(const QString& folder) {
+    QString name;
+    do
+        name = QDir(folder).filePath(kDownloadPrefix +
+                                     QString::number(QRandomGenerator::global()->bounded(1U << 30), 36)
+                                         .rightJustified(kUnique.size(), u'0'));
+    while (QFileInfo::exists(name) || QFileInfo(name).isSymLink());
+    return name;
+}
+
+bool TWebUpdate::RefusedByHandler(int index, const QString& name) {
+    if (!fRefusal) return false;
+    Fail(index, name, {*std::exchange(fRefusal, std::nullopt)});
     return true;
 }
 

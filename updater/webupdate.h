@@ -106,6 +106,12 @@ public:
     void DoUpdate();
     // Ends the run in progress: the current transfer is aborted and nothing more is fetched.
     void Cancel();
+    // Called from a handler of OnBeforeFileDownload, OnBeforeCabFileMove or OnFilePlaced: the entry
+    // fails with the reason, and the file is not fetched or moved into place where it is not yet.
+    void Refuse(const QString& Reason) { fRefusal = Reason; }
+    // A free hidden name in the folder for a file a handler keeps there while the run lasts, of the
+    // kind the run's own downloads take, so that a later run removes it where a killed run left it.
+    static QString HiddenName(const QString& folder);
     bool Running() const { return fRunning; }
 
     std::function<void(QStringList& List)> OnGetFileList;
@@ -116,7 +122,7 @@ public:
     // A file failed, or the run was cancelled during it, with the reason: FileIdx is the entry's
     // position in the file list, or 0 for the control file or an entry refused before the list. An
     // entry that failed moved nothing into place but the files of its cabinet moved before the
-    // failure.
+    // failure, or the file whose placement the OnFilePlaced handler refused.
     std::function<void(int FileIdx, const QString& FileName, const QString& Reason)> OnFileFailed;
     // The control file named the address of the control file for later runs, which is now stored.
     std::function<void(const QString& URL)> OnNewURL;
@@ -155,6 +161,8 @@ private:
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
     bool Place(int index, const QString& name, const QString& from, const QString& to);
     bool Claim(int index, const QString& name, const QString& folder, const QStringList& files);
+    // Whether a handler refused the file; reports the failure.
+    bool RefusedByHandler(int index, const QString& name);
     // Reports the failure in a status text and through OnFileFailed; always false.
     bool Fail(int index, const QString& name, const Problem& problem);
     QUrl ControlURL() const;
@@ -179,6 +187,7 @@ private:
     bool fRunning = false;
     bool fCancelled = false;
     bool fFailed = false;
+    std::optional<QString> fRefusal;
 };
 
 } // namespace updater

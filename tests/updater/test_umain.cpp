@@ -458,6 +458,7 @@ const CopiesCase kCopiesCases[] = {
      {"Base.cab"},
      {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib"}},
      {"TRUB.LIB"}},
+    {"cabinet file named with markup", {}, {"Base.cab"}, {{"<i>a&b.lib", "new"}}, {"<i>a&b.lib"}},
     {"cabinet with one name twice",
      {"Trub.lib"},
      {"Base.cab"},
@@ -527,6 +528,12 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
         EXPECT_EQ(ReadFile(QString::fromStdString(shared.string())), "new");
     }
     EXPECT_TRUE(dialogs->messages.empty());
+    // Each file a cabinet installs has its line, its name escaped as all server text.
+    QStringList installed;
+    for (const auto& [name, held] : c.after)
+        if (!c.cab.isEmpty() && held == u"new")
+            installed << "Из архива установлен <B>" + R + name.toHtmlEscaped() + "</FONT></B>";
+    EXPECT_EQ(Log().filter("Из архива установлен"), installed);
     EXPECT_EQ(CloseShown(), c.complete);
     EXPECT_EQ(Log().filter(R + "Файл <B>").size(), c.complete ? 0 : 1) << Log().join('\n').toStdString();
     for (const auto& [value, catalog] : {std::pair{u"PriborLib", "Pribor.lib"},
@@ -558,44 +565,78 @@ TEST_F(FormTest, ACatalogTheFolderLacksKeepsItsLocation) {
                                QString::fromStdString(elsewhere) + "</FONT>"));
 }
 
-// A failed download leaves each current file as it was: the very file, not a copy put in its
-// place, also where no hard link can be made and the previous copies are flushed copies; and the
-// log does not say that a file was restored.
+// A failed or cancelled download leaves each current file as it was: the very file, not a copy put
+// in its place, also where no hard link can be made and the previous copies are flushed copies. The
+// older "_old" copies stay, the log takes back each step it stated for the entry, and it does not
+// say that a file was restored: not even of a catalog saved by a rename while the file arrived,
+// which the run never replaced.
+enum class Meanwhile { Nothing, WindowClosed, CatalogSaved };
+
 struct RestoreCase {
     const char* name;
     platform::LinkStep link;
+    TestResponse response; // what "/files/Pribor.libx" answers
+    Meanwhile meanwhile = Meanwhile::Nothing;
 };
 
 std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path&) {
     return std::make_error_code(std::errc::operation_not_permitted);
 }
 
-const RestoreCase kRestoreCases[] = {{"hard link", platform::HardLink}, {"copy", NoLink}};
+const RestoreCase kRestoreCases[] = {
+    {"not found, hard link", platform::HardLink, {404, "gone", {}, false}},
+    {"unavailable, copy", NoLink, {503, "busy", {}, false}},
+    {"window closed", platform::HardLink, {200, "ne", 1000, false, true}, Meanwhile::WindowClosed},
+    {"catalog saved meanwhile", platform::HardLink, {200, "ne", 1000, false}, Meanwhile::CatalogSaved},
+};
 
 class FormFailedDownload : public FormTest, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(FormFailedDownload, LeavesTheCurrentFilesAndWritesNothing) {
-    WriteFile(F + "Pribor.libx", "old libx");
-    WriteFile(F + "pribor.lib", "old lib");
-    WriteFile(F + "Trub.lib", "old trub");
+    const RestoreCase& c = GetParam();
+    for (const QString name : {"Pribor.libx", "pribor.lib", "Trub.lib"}) {
+        WriteFile(F + name, "old " + name.toUtf8());
+        WriteFile(F + name + "_old", "older " + name.toUtf8());
+    }
     const auto probe = [this](const char* name) { return (sandbox.Temp() / name).string(); };
     for (const char* name : {"Pribor.libx", "pribor.lib"})
         std::filesystem::create_hard_link((F + name).toStdString(), probe(name));
     SetValue(u"PriborLibName", F + "Pribor.libx");
-    server.Serve("/files/Pribor.libx", TestResponse{404, "gone", {}, false});
+    server.Serve("/files/Pribor.libx", c.response);
     server.Serve("/files/Trub.lib", "new trub");
     Control({"Pribor.libx", "Trub.lib"});
     const QString description = Form().Description();
-    Form().SetLinkStep(GetParam().link);
+    Form().SetLinkStep(c.link);
+    Web().OnFileProgress = [&, shown = Web().OnFileProgress](const QString& name, qint64 pos, qint64 size) {
+        shown(name, pos, size);
+        if (name != "Pribor.libx") return;
+        if (c.meanwhile == Meanwhile::WindowClosed) Form().close();
+        if (c.meanwhile == Meanwhile::CatalogSaved) {
+            WriteFile(F + "saved", "saved");
+            std::filesystem::rename((F + "saved").toStdString(), (F + "Pribor.libx").toStdString());
+        }
+    };
     Run(target);
     Shot("after-failure");
-    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Trub.lib", "Trub.lib_old", "pribor.lib"}));
-    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
-    EXPECT_EQ(ReadFile(F + "pribor.lib"), "old lib");
-    for (const char* name : {"Pribor.libx", "pribor.lib"})
-        EXPECT_TRUE(std::filesystem::equivalent((F + name).toStdString(), probe(name))) << name;
-    EXPECT_EQ(ReadFile(F + "Trub.lib"), "new trub");
-    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old trub");
+    const bool cancelled = c.meanwhile == Meanwhile::WindowClosed;
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old",
+                                          "pribor.lib", "pribor.lib_old"}));
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"),
+              c.meanwhile == Meanwhile::CatalogSaved ? "saved" : "old Pribor.libx");
+    EXPECT_EQ(ReadFile(F + "pribor.lib"), "old pribor.lib");
+    for (const char* name : {"Pribor.libx", "pribor.lib"}) {
+        EXPECT_EQ(ReadFile(F + name + "_old"), QByteArray("older ") + name);
+        // The very file, save the one saved meanwhile.
+        const bool saved = c.meanwhile == Meanwhile::CatalogSaved && name == std::string("Pribor.libx");
+        EXPECT_NE(std::filesystem::equivalent((F + name).toStdString(), probe(name)), saved) << name;
+    }
+    EXPECT_EQ(ReadFile(F + "Trub.lib"), cancelled ? "old Trub.lib" : "new trub");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), cancelled ? "older Trub.lib" : "old Trub.lib");
+    for (const QString& undone : {"Отменено удаление файла <B>" + F + "Pribor.libx_old</B>",
+                                  "Отменено удаление файла <B>" + F + "pribor.lib_old</B>",
+                                  "Отменено переименование файла <B>" + F + "pribor.lib</B>",
+                                  "Отменено переименование файла <B>" + F + "Pribor.libx</B>"})
+        EXPECT_EQ(Log().count(undone), 1) << undone.toStdString() << "\n" << Log().join('\n').toStdString();
     EXPECT_TRUE(Log().filter("восстановлен прежний").isEmpty()) << Log().join('\n').toStdString();
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLibName"), F + "Pribor.libx");
     EXPECT_EQ(Value(RegistryHive::CurrentUser, u"PriborLib"), std::nullopt);
@@ -608,17 +649,23 @@ TEST_P(FormFailedDownload, LeavesTheCurrentFilesAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestoreCases), testenv::CaseName());
 
 // Where a cabinet's file has replaced a catalog before a later file of it fails, the previous
-// copy goes back in its place, and the log says so.
+// copy goes back in its place, and the log says so; the older copy it retired comes back too, and
+// a file new to the folder goes again.
 TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     WriteFile(F + "Pribor.libx", "old libx");
+    WriteFile(F + "Pribor.libx_old", "older libx");
     std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
-    server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
+    server.Serve("/files/Base.cab",
+                 testenv::StoredCabinet({{"Pribor.libx", "new"}, {"New.lib", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
     Run(target);
-    EXPECT_EQ(TargetFiles(), QStringList{"Pribor.libx"});
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old"}));
     EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "older libx");
     EXPECT_EQ(Log().filter("восстановлен прежний"),
               QStringList{R + "Файл не загружен, восстановлен прежний <B>" + F + "Pribor.libx</B></FONT>"});
+    EXPECT_TRUE(Log().contains("Отменена установка файла <B>" + F + "New.lib</B>"))
+        << Log().join('\n').toStdString();
     EXPECT_FALSE(CloseShown());
 }
 
@@ -681,20 +728,25 @@ TEST_F(FormTest, SystemErrorsAreLoggedAndHttpStatusesOnlyShown) {
 struct FailureCase {
     const char* name;
     const char* localversion;
-    QByteArray extra;                    // further keys of that entry
-    TestResponse response;               // what "/files/" + served answers
-    std::optional<TestResponse> control; // the control file, when not the one above
-    const char* file;                    // the file the red line names
-    const char* reason;                  // the red line holds this after the file's name
-    qint64 progress;                     // the progress at the end
+    QByteArray extra{};                    // further keys of that entry
+    TestResponse response;                 // what "/files/" + served answers
+    std::optional<TestResponse> control{}; // the control file, when not the one above
+    const char* file;                      // the file the red line names
+    const char* reason;                    // the red line holds this after the file's name
+    qint64 progress;                       // the progress at the end
     const char* served = "Pribor.libx";
-    int controlDeadline = 0;             // when set, the control file's bound, below its transfer timeout
-    bool readOnly = false;               // the file of the local name may not be written (mode 0444)
+    int controlDeadline = 0;               // when set, the control file's bound, below its transfer timeout
+    bool readOnly = false;                 // the file of the local name may not be written (mode 0444)
+    // When the name "Pribor.libx_old" is taken by a folder: before the run or while the file arrives.
+    enum { Free, TakenBefore, TakenMeanwhile } previousCopy = Free;
 };
 
 // A name longer than the file system takes, and the system's own words for that.
 const QByteArray kLongName = QByteArray(300, 'a') + ".lib";
 const std::string kNameTooLong = std::make_error_code(std::errc::filename_too_long).message();
+const QByteArray kCabinet = testenv::StoredCabinet({{"Pribor.libx", "new"}});
+const std::string kIsAFolder =
+    "Pribor.libx_old не сохранена: " + std::make_error_code(std::errc::is_a_directory).message();
 
 const FailureCase kFailureCases[] = {
     {"name too long",
@@ -821,6 +873,28 @@ const FailureCase kFailureCases[] = {
      "Pribor.libx",
      0,
      true},
+    {.name = "name of the previous copy a folder",
+     .localversion = "Pribor.libx",
+     .response = {200, "new", {}, false},
+     .file = "Pribor.libx",
+     .reason = kIsAFolder.c_str(),
+     .progress = 0,
+     .previousCopy = FailureCase::TakenBefore},
+    {.name = "name of the previous copy of a cabinet's file a folder",
+     .localversion = "Base.cab",
+     .response = {200, kCabinet, {}, false},
+     .file = "Base.cab",
+     .reason = kIsAFolder.c_str(),
+     .progress = kCabinet.size(),
+     .served = "Base.cab",
+     .previousCopy = FailureCase::TakenBefore},
+    {.name = "name of the previous copy taken while the file arrives",
+     .localversion = "Pribor.libx",
+     .response = {200, "new", {}, false},
+     .file = "Pribor.libx",
+     .reason = kIsAFolder.c_str(),
+     .progress = 3,
+     .previousCopy = FailureCase::TakenMeanwhile},
 };
 
 class FormFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -846,6 +920,14 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
         Web().SetControlDeadline(c.controlDeadline);
         Web().SetTimeout(20000);
     }
+    if (c.previousCopy == FailureCase::TakenBefore) {
+        ASSERT_TRUE(QDir().mkpath(F + "Pribor.libx_old"));
+    }
+    Web().OnFileProgress = [&, shown = Web().OnFileProgress](const QString& name, qint64 pos, qint64 size) {
+        shown(name, pos, size);
+        if (c.previousCopy == FailureCase::TakenMeanwhile && name == "Pribor.libx")
+            QDir().mkpath(F + "Pribor.libx_old");
+    };
     Run(target);
     const QStringList failures = Log().filter(R + "Файл <B>");
     ASSERT_EQ(failures.size(), 1) << Log().join('\n').toStdString();
@@ -896,7 +978,8 @@ TEST_F(FormTest, AFullDiskIsNamedInTheLog) {
 }
 
 // After a kill -9 in the middle of a download, every catalog the registry names is whole, the old
-// one or the new one, and the previous copies are kept. The run goes on in a child process, which
+// one or the new one, the previous copies of the files replaced are kept and the file arriving
+// keeps its older copy. The run goes on in a child process, which
 // is killed while the second file arrives.
 TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     if (const QString into = qEnvironmentVariable("UPDATER_KILL_TARGET"); !into.isEmpty()) {
@@ -913,6 +996,7 @@ TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     }
     for (const char* name : {"pribor.lib", "Pribor.libx", "Trub.lib"})
         WriteFile(F + name, QByteArray("old ") + name);
+    WriteFile(F + "Trub.lib_old", "older Trub.lib");
     SetValue(u"PriborLib", F + "pribor.lib");
     SetValue(u"PriborLibName", F + "Pribor.libx");
     SetValue(u"TrubLib", F + "Trub.lib");
@@ -933,8 +1017,16 @@ TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"PriborLib")), "old pribor.lib");
     EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"PriborLibName")), "new Pribor.libx");
     EXPECT_EQ(ReadFile(*Value(RegistryHive::CurrentUser, u"TrubLib")), "old Trub.lib");
-    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "older Trub.lib");
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
+
+    // What the killed run held hidden in the folder, the next run removes.
+    ASSERT_FALSE(TargetFiles().filter(QRegularExpression("^\\.")).isEmpty());
+    server.Serve("/files/Trub.lib", "new Trub.lib");
+    Run(target);
+    EXPECT_EQ(TargetFiles(),
+              (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib"}));
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
 }
 
 // Texts from the server are shown as text: a description or a reason phrase holding markup joins
