@@ -1,6 +1,7 @@
 #include "updater/updatebase.h"
 
 #include "platform/ansipath.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/specialfolders.h"
 
@@ -19,10 +20,11 @@ constexpr std::u16string_view kPriborLib = u"PriborLib";
 constexpr std::u16string_view kPriborLibName = u"PriborLibName";
 constexpr std::u16string_view kTrubLib = u"TrubLib";
 
-// A file, not a folder; a link counts by its target; an empty path names none.
+// A file, not a folder, found as a read finds it (a name in another case included); a link counts
+// by its target; an empty path names none.
 bool NamesFile(const std::string& aPath) {
     std::error_code ignored;
-    return !aPath.empty() && fs::is_regular_file(platform::AnsiToPath(aPath), ignored);
+    return !aPath.empty() && fs::is_regular_file(platform::FileToRead(platform::AnsiToPath(aPath)), ignored);
 }
 
 // The key opened for writing, or null when it can be neither opened nor created.

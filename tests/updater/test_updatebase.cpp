@@ -100,6 +100,12 @@ const LookupCase kLookupCases[] = {
      "{root}/Velta/Base/Pribor.libx", ""},
     {"only HKLM holds TrubLib", {{HKLM, u"TrubLib", "{tmp}/m.lib"}}, {"{tmp}/m.lib"},
      "{root}/Velta/Base/Pribor.lib", "{root}/Velta/Base/Pribor.libx", "{root}/Velta/Base/Trub.lib"},
+    {"a file the folder holds in another case is the file named",
+     {{HKCU, u"PriborLibName", "{tmp}/u.libx"}, {HKLM, u"PriborLibName", "{tmp}/m.libx"}},
+     {"{tmp}/U.LIBX", "{tmp}/m.libx"},
+     "{root}/Velta/Base/Pribor.lib",
+     "{tmp}/u.libx",
+     "{root}/Velta/Base/Trub.lib"},
 };
 
 class UpDateBaseLookup : public UpDateBaseTest, public ::testing::WithParamInterface<LookupCase> {};

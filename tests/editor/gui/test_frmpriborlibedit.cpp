@@ -1008,8 +1008,10 @@ TEST_F(FrmPriborLibEditTest, CopiesAreTypesOfTheirOwnThatBothLayoutsGiveBackWhol
         }
 
         const auto inMemory = TypesByName(*lib);
+        // Each case saves to files of its own, so that no overwrite question comes between.
+        const std::string stem = std::string(c.command) + (c.sekc ? "-sekc" : "");
         for (const auto& [command, file] :
-             {std::pair{"mniSave", "copies.libx"}, {"mniSaveAsOld", "copies.lib"}}) {
+             {std::pair{"mniSave", stem + ".libx"}, {"mniSaveAsOld", stem + ".lib"}}) {
             SCOPED_TRACE(file);
             dialogs->fileAnswers.push_back(Dir() / file);
             Action(command)->trigger();
