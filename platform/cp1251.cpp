@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstddef>
 #include <iterator>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -196,6 +197,17 @@ public:
         fBlocking.reset();
     }
 
+    // ASCII characters, each its own 1251 byte and none of them a mark or a stand-in: the start of
+    // most texts, often the whole, added in one step.
+    template <class Text> void AddAscii(Text ascii) {
+        if (ascii.empty()) return;
+        fText.append(ascii.begin(), ascii.end());
+        fLetterAt = fText.size() - 1;
+        fLetter = Letter::Kept;
+        fKept = static_cast<char32_t>(ascii.back());
+        fBlocking.reset();
+    }
+
     std::string Take() { return std::move(fText); }
 
 private:
@@ -241,6 +253,12 @@ private:
 // the text, a malformed one as U+FFFD.
 template <class Text> std::string ToCatalogText(Text text, DecodedChar (*decode)(Text)) {
     CatalogText result(text.size());
+    const auto nonAscii = std::find_if(text.begin(), text.end(), [](auto c) {
+        return static_cast<std::make_unsigned_t<decltype(c)>>(c) >= 0x80;
+    });
+    const auto ascii = static_cast<std::size_t>(nonAscii - text.begin());
+    result.AddAscii(text.substr(0, ascii));
+    text.remove_prefix(ascii);
     while (!text.empty()) {
         const DecodedChar decoded = decode(text);
         result.Add(decoded.valid ? decoded.codePoint : kReplacement);

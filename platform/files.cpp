@@ -177,7 +177,7 @@ std::error_code CopyBytes(const fs::path& from, FileInUse& to, std::uintmax_t& c
 }
 
 // The messages of the refusals.
-class RefusalCategory : public std::error_category {
+class RefusalMessages : public std::error_category {
 public:
     const char* name() const noexcept override { return "refusal"; }
     std::string message(int value) const override {
@@ -195,6 +195,11 @@ public:
     }
 };
 
+const std::error_category& RefusalCategory() {
+    static const RefusalMessages category;
+    return category;
+}
+
 // The file a write of a name replaces, once it is known that it may be replaced.
 struct Target {
     fs::path file;       // the spelling the folder holds, at the end of the links
@@ -204,15 +209,10 @@ struct Target {
 // Finds the file a write of `path` replaces and refuses one that may not be: the error, with
 // `target.file` the file it concerns.
 std::error_code Resolve(const fs::path& path, Target& target) {
-    std::error_code ec;
-    target.file = FileToReplace(path, ec);
-    if (ec) return ec;
-    const fs::file_status status = fs::status(target.file, ec);
-    target.exists = fs::is_regular_file(status);
-    if (fs::is_directory(status)) return Refusal::Folder;
-    if (fs::exists(status) && !target.exists) return Refusal::NotAFile;
-    if (WriteProtected(target.file)) return Refusal::FileWriteProtected;
-    return {};
+    const std::error_code ec = CheckReplaceable(path, target.file);
+    std::error_code ignored;
+    target.exists = !ec && fs::is_regular_file(target.file, ignored);
+    return ec;
 }
 
 // The steps every replace ends with: the file written takes over what the file replaced had, is
@@ -261,23 +261,30 @@ std::string ReadWholeFile(const fs::path& path) {
     return bytes;
 }
 
-fs::path ExistingSpelling(const fs::path& path) {
+std::vector<fs::path> Spellings(const fs::path& path) {
+    std::vector<fs::path> found;
     const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
-    if (!name || name->empty()) return path;
+    if (!name || name->empty()) return found;
     // The folder is read even when the name as spelled exists: a file system that ignores case
-    // finds the file under any spelling. Where two spellings exist (a file system that tells case
-    // apart), the exact one wins, else the first in byte order, so that every run picks the same.
+    // finds the file under any spelling.
     std::error_code ec;
-    fs::path found;
-    const fs::path folder = FolderOf(path);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path entry = it->path().filename();
-        if (entry == path.filename()) return path;
+    for (fs::directory_iterator it(FolderOf(path), ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path entry = it->path().filename();
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
-        if (spelling && SameTextIgnoringCase(*spelling, *name) && (found.empty() || entry < found))
-            found = entry;
+        if (spelling && SameTextIgnoringCase(*spelling, *name)) found.push_back(std::move(entry));
     }
-    return found.empty() ? path : path.parent_path() / found;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+fs::path ExistingSpelling(const fs::path& path) {
+    // Where two spellings exist (a file system that tells case apart), the exact one wins, else the
+    // first in byte order, so that every run picks the same.
+    const std::vector<fs::path> spellings = Spellings(path);
+    if (spellings.empty() ||
+        std::find(spellings.begin(), spellings.end(), path.filename()) != spellings.end())
+        return path;
+    return path.parent_path() / spellings.front();
 }
 
 fs::path FileToReplace(const fs::path& path, std::error_code& error) {
@@ -320,8 +327,22 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
 }
 
 std::error_code make_error_code(Refusal refusal) {
-    static const RefusalCategory category;
-    return {static_cast<int>(refusal), category};
+    return {static_cast<int>(refusal), RefusalCategory()};
+}
+
+bool IsRefusal(const std::error_code& ec) {
+    return ec.category() == RefusalCategory();
+}
+
+std::error_code CheckReplaceable(const fs::path& path, fs::path& file) {
+    std::error_code ec;
+    file = FileToReplace(path, ec);
+    if (ec) return ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status)) return Refusal::Folder;
+    if (fs::exists(status) && !fs::is_regular_file(status)) return Refusal::NotAFile;
+    if (WriteProtected(file)) return Refusal::FileWriteProtected;
+    return {};
 }
 
 std::error_code InstallFile(const fs::path& written, const fs::path& path) {
@@ -335,8 +356,7 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
                                 LinkStep linkStep) {
     Target target;
     if (const std::error_code ec = Resolve(path, target)) {
-        if (ec.category() == make_error_code(Refusal::NotAFile).category())
-            throw Failure("Не удалось заменить файл", target.file, ec);
+        if (IsRefusal(ec)) throw Failure("Не удалось заменить файл", target.file, ec);
         throw Failure("Не удалось записать файл", path, ec);
     }
     const bool keepBak = backup == Backup::KeepBak && target.exists;

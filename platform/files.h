@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,14 @@ enum class Refusal {
     FolderWriteProtected, // the user may not make or replace files in its folder
 };
 std::error_code make_error_code(Refusal refusal);
+// Whether the error is a Refusal.
+bool IsRefusal(const std::error_code& ec);
+
+// Why a write of `path` may not replace what its name leads to, told before anything is written: a
+// link that cannot be followed, or a Refusal (a folder, something else than a regular file, a file
+// the user may not write); empty when it may. `file` receives the file the write would replace
+// (FileToReplace).
+std::error_code CheckReplaceable(const std::filesystem::path& path, std::filesystem::path& file);
 
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {
@@ -87,6 +96,10 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
 // may not write, is refused (a Refusal). On failure nothing changes and `written` is left for the
 // caller to remove; the error says why.
 std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
+
+// The names in the folder of `path` that differ from its name at most in the case of their letters
+// (the name as spelled included, where the folder holds it), in byte order.
+std::vector<std::filesystem::path> Spellings(const std::filesystem::path& path);
 
 // The name under which a folder holds a file, found as Windows finds it: the path as spelled when
 // the folder holds that spelling, else the entry of its folder whose name differs from it only in

@@ -1,10 +1,13 @@
 #include "updater/filenames.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace updater {
 
@@ -20,18 +23,19 @@ bool IsPreviousCopyName(const QString& name) {
 }
 
 QStringList Spellings(const QString& folder, const QString& name) {
-    const auto path = [&](const QString& entry) {
-        return QFile::encodeName(QDir(folder).filePath(entry)).toStdString();
-    };
+    const std::filesystem::path path = QFile::encodeName(QDir(folder).filePath(name)).toStdString();
     QStringList found;
-    for (const QString& entry : QDir(folder).entryList(
-             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (entry.compare(name, Qt::CaseInsensitive) != 0) continue;
-        const bool known = std::any_of(found.cbegin(), found.cend(), [&](const QString& other) {
-            std::error_code unreachable;
-            return std::filesystem::equivalent(path(entry), path(other), unreachable);
-        });
-        if (!known) found << entry;
+    std::vector<std::filesystem::path> reached;
+    for (const std::filesystem::path& entry : platform::Spellings(path)) {
+        const std::filesystem::path file = path.parent_path() / entry;
+        const bool known =
+            std::any_of(reached.cbegin(), reached.cend(), [&](const std::filesystem::path& other) {
+                std::error_code unreachable;
+                return std::filesystem::equivalent(file, other, unreachable);
+            });
+        if (known) continue;
+        reached.push_back(file);
+        found << QFile::decodeName(entry.c_str());
     }
     return found;
 }

@@ -443,24 +443,17 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
                      .arg(file, spellings.join(QStringLiteral(" и ")))});
         if (fInstalled.contains(key) || claimed.contains(key))
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
-        // Links that cannot be followed fail at the move, with the system's reason.
-        std::error_code unresolved;
-        const std::filesystem::path replaced =
-            platform::FileToReplace(QFile::encodeName(path).toStdString(), unresolved);
-        if (platform::WriteProtected(replaced))
+        // What the move would refuse, refused before any file of the entry is moved. Links that
+        // cannot be followed fail at the move, with the system's reason.
+        std::filesystem::path replaced;
+        if (const std::error_code refusal =
+                platform::CheckReplaceable(QFile::encodeName(path).toStdString(), replaced);
+            refusal == platform::Refusal::FileWriteProtected)
             return Fail(
                 index, name,
                 {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.c_str()))});
-        // What the move would refuse, refused before any file of the entry is moved.
-        if (const std::filesystem::file_status status = std::filesystem::status(replaced, unresolved);
-            std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-            return Fail(
-                index, name,
-                {About(name, file,
-                       QString::fromStdString(platform::make_error_code(std::filesystem::is_directory(status)
-                                                                            ? platform::Refusal::Folder
-                                                                            : platform::Refusal::NotAFile)
-                                                  .message()))});
+        else if (platform::IsRefusal(refusal))
+            return Fail(index, name, {About(name, file, QString::fromStdString(refusal.message()))});
         claimed << key;
     }
     fInstalled << claimed;
