@@ -282,7 +282,8 @@ QWidget* TfrmEdit::NewMemo() {
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     mniRadiator = Named(PopupMenu1->addAction(Q("Создать радиатор из секций")), "mniRadiator");
     MenuItem1 = Named(PopupMenu1->addAction(Q("Перенос  столбц")), "MenuItem1");
-    connect(mniRadiator, &QAction::triggered, this, [this] { RunCommand(*this, [this] { mniRadiatorClick(); }); });
+    connect(mniRadiator, &QAction::triggered, this,
+            [this] { RunCommand(*this, [this] { mniRadiatorClick(); }); });
     connect(MenuItem1, &QAction::triggered, this, [this] { RunCommand(*this, [this] { mniSTolbClick(); }); });
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this,
@@ -334,7 +335,8 @@ QWidget* TfrmEdit::NewButtons() {
     for (QPushButton* button : {btnOk, btnReLoad, btnClose})
         layout->addWidget(button);
     const auto command = [this](QPushButton* aButton, void (TfrmEdit::*aClick)()) {
-        connect(aButton, &QPushButton::clicked, this, [this, aClick] { RunCommand(*this, [&] { (this->*aClick)(); }); });
+        connect(aButton, &QPushButton::clicked, this,
+                [this, aClick] { RunCommand(*this, [&] { (this->*aClick)(); }); });
     };
     command(btnOk, &TfrmEdit::btnOkClick);
     command(btnReLoad, &TfrmEdit::btnReLoadClick);

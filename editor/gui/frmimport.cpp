@@ -129,7 +129,8 @@ public:
     int HeightFor(int aWidth) const {
         const int top = std::max(fBlocks[0]->sizeHint().height(), fBlocks[1]->sizeHint().height());
         const int right = fBlocks[2]->sizeHint().height();
-        return aWidth >= WideWidth() ? std::max(top, right) : top + std::max(0, fGrid->verticalSpacing()) + right;
+        return aWidth >= WideWidth() ? std::max(top, right)
+                                     : top + std::max(0, fGrid->verticalSpacing()) + right;
     }
 
 protected:
@@ -188,12 +189,12 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     // The panel shows every control at the dialog's width; the dialog grows by what the panel needs
     // beyond its designed height, so that the preview keeps its room, as far as the screen allows.
     const QMargins margins = layout->contentsMargins();
-    const int panelHeight =
-        std::max(kPanelHeight, static_cast<const TReflowPanel*>(Panel1)->HeightFor(
-                                   width() - margins.left() - margins.right()));
+    const int panelHeight = std::max(kPanelHeight, static_cast<const TReflowPanel*>(Panel1)->HeightFor(
+                                                       width() - margins.left() - margins.right()));
     Panel1->setFixedHeight(panelHeight);
     int height = this->height() + panelHeight - kPanelHeight;
-    if (const QScreen* screen = this->screen()) height = std::min(height, screen->availableGeometry().height() - 48);
+    if (const QScreen* screen = this->screen())
+        height = std::min(height, screen->availableGeometry().height() - 48);
     resize(width(), height);
 
     // The panel grows open, then the button turns twice (shown as two fades).

@@ -277,7 +277,8 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     btnFiltr->setFocusPolicy(Qt::StrongFocus);
     btnFiltr->setToolTip(QStringLiteral("Применить фильтр"));
     btnFiltr->setAccessibleName(btnFiltr->toolTip());
-    connect(btnFiltr, &QToolButton::clicked, this, [this] { RunCommand(*this, [this] { btnFiltrClick(); }); });
+    connect(btnFiltr, &QToolButton::clicked, this,
+            [this] { RunCommand(*this, [this] { btnFiltrClick(); }); });
     row->addWidget(cedtFiltr, 1);
     row->addWidget(btnFiltr);
     column->addWidget(Panel2);
@@ -392,9 +393,11 @@ bool TfrmPriborLibEdit::eventFilter(QObject* aWatched, QEvent* aEvent) {
         return ownKey;
     }
     // A click or a key may select another type: what is typed goes to the type shown before.
-    const bool treeClick = aWatched == tvPribopLib->viewport() && (aEvent->type() == QEvent::MouseButtonPress ||
-                                                                   aEvent->type() == QEvent::MouseButtonDblClick);
-    if (treeClick || (aWatched == tvPribopLib && aEvent->type() == QEvent::KeyPress)) return !TakeTyping(*this);
+    const bool treeClick =
+        aWatched == tvPribopLib->viewport() &&
+        (aEvent->type() == QEvent::MouseButtonPress || aEvent->type() == QEvent::MouseButtonDblClick);
+    if (treeClick || (aWatched == tvPribopLib && aEvent->type() == QEvent::KeyPress))
+        return !TakeTyping(*this);
     return QDialog::eventFilter(aWatched, aEvent);
 }
 
