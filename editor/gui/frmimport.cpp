@@ -3,6 +3,7 @@
 #include "editor/gui/frmimport.h"
 #include "editor/gui/numberbox.h"
 #include "editor/gui/qttext.h"
+#include "editor/gui/typing.h"
 
 #include "platform/cp1251.h"
 
@@ -305,7 +306,7 @@ QWidget* TfrmImport::NewTextsColumn() {
 
     auto* ok = Named(new QPushButton(Q("Начать импорт")), "Ok");
     ok->setAutoDefault(false); // Enter in an edit must not start the import
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] { RunCommand(*this, [this] { accept(); }); });
     layout->addWidget(ok, 0, Qt::AlignRight);
     Ok = ok;
     return column;
