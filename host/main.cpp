@@ -5,10 +5,10 @@
 // Usage: catalib_host [--summary | --find NAME [--tip N] [--sections S]] LIBRARY
 #include "catalog/trublib.h"
 #include "host/catalibexports.h"
+#include "platform/cp1251.h"
 #include "platform/display.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -21,28 +21,13 @@ namespace {
 
 using namespace editor;
 
-// Text from one character set to another through the C library; unconvertible bytes are skipped.
-std::string Convert(const char* aTo, const char* aFrom, std::string_view aText) {
-    const iconv_t cd = iconv_open((std::string(aTo) + "//IGNORE").c_str(), aFrom);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("no conversion from ") + aFrom);
-    std::string out(aText.size() * 4, '\0');
-    char* in = const_cast<char*>(aText.data());
-    std::size_t inLeft = aText.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
+// Catalog texts as UTF-8, and outside text as the library converts all of it.
 std::string FromCatalog(std::string_view aText) {
-    return Convert("UTF-8", "CP1251", aText);
+    return platform::Cp1251ToUtf8(aText);
 }
 
 std::string ToCatalog(std::string_view aText) {
-    return Convert("CP1251", "UTF-8", aText);
+    return platform::Utf8ToCp1251(aText);
 }
 
 // The host's one interface reference, released when the work ends: that frees the catalogs and
@@ -80,16 +65,30 @@ void PrintType(const char* aLookup, const catalog::TPriborClass* aType) {
               << aType->Tip() << ", размеров " << aType->Items().size() << ")\n";
 }
 
-// The characters of a UTF-8 text that catalog texts (code page 1251) cannot hold, blank-separated.
+// Whether a text has characters that become '?' in a catalog text.
+bool CatalogLacks(std::string_view aText) {
+    return std::ranges::count(aText, '?') != std::ranges::count(ToCatalog(aText), '?');
+}
+
+// The characters of a UTF-8 text that catalog texts (code page 1251) cannot hold, blank-separated;
+// a character takes the marks that compose with it into one catalog character.
 std::string CharactersCatalogLacks(std::string_view aText) {
     std::string lacking;
+    const auto add = [&](std::string_view aCharacter) {
+        if (CatalogLacks(aCharacter)) lacking.append(lacking.empty() ? "" : " ").append(aCharacter);
+    };
+    std::size_t start = 0;
     for (std::size_t i = 0; i < aText.size();) {
         const auto lead = static_cast<unsigned char>(aText[i]);
-        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string_view character = aText.substr(i, length);
-        if (ToCatalog(character).empty()) lacking.append(lacking.empty() ? "" : " ").append(character);
-        i += length;
+        const std::size_t next = i + (lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+        if (i > start && ToCatalog(aText.substr(start, next - start)).size() !=
+                             ToCatalog(aText.substr(start, i - start)).size()) {
+            add(aText.substr(start, i - start));
+            start = i;
+        }
+        i = next;
     }
+    if (start < aText.size()) add(aText.substr(start));
     return lacking;
 }
 

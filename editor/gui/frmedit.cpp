@@ -5,6 +5,7 @@
 
 #include "editor/gui/binding.h"
 #include "editor/gui/numberbox.h"
+#include "editor/gui/typing.h"
 #include "platform/cp1251.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -189,15 +190,6 @@ void ShowMessage(const QString& aText) {
     platform::CurrentDialogs().ShowMessage(aText.toStdString());
 }
 
-// A menu command whose failure is shown as a message, the window staying usable.
-template <class Command> void Run(Command aCommand) {
-    try {
-        aCommand();
-    } catch (const std::exception& error) {
-        platform::CurrentDialogs().ShowMessage(error.what());
-    }
-}
-
 // A grid of texts under the given column captions, without row headers.
 QTableWidget* NewGrid(const QStringList& aCaptions, int aRows) {
     auto* grid = new QTableWidget(aRows, int(aCaptions.size()));
@@ -290,8 +282,9 @@ QWidget* TfrmEdit::NewMemo() {
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     mniRadiator = Named(PopupMenu1->addAction(Q("Создать радиатор из секций")), "mniRadiator");
     MenuItem1 = Named(PopupMenu1->addAction(Q("Перенос  столбц")), "MenuItem1");
-    connect(mniRadiator, &QAction::triggered, this, [this] { Run([this] { mniRadiatorClick(); }); });
-    connect(MenuItem1, &QAction::triggered, this, [this] { Run([this] { mniSTolbClick(); }); });
+    connect(mniRadiator, &QAction::triggered, this,
+            [this] { RunCommand(*this, [this] { mniRadiatorClick(); }); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { RunCommand(*this, [this] { mniSTolbClick(); }); });
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& aPos) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(aPos)); });
@@ -335,14 +328,19 @@ QWidget* TfrmEdit::NewButtons() {
     auto* layout = new QHBoxLayout(Panel1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    btnOk = Named(new QPushButton(Q("Применить")), "btnOk");
-    btnReLoad = Named(new QPushButton(Q("Восстановить")), "btnReLoad");
-    btnClose = Named(new QPushButton(Q("Закрыть")), "btnClose");
+    // Alt and the underlined letter press a button.
+    btnOk = Named(new QPushButton(Q("&Применить")), "btnOk");
+    btnReLoad = Named(new QPushButton(Q("&Восстановить")), "btnReLoad");
+    btnClose = Named(new QPushButton(Q("&Закрыть")), "btnClose");
     for (QPushButton* button : {btnOk, btnReLoad, btnClose})
         layout->addWidget(button);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmEdit::btnOkClick);
-    connect(btnReLoad, &QPushButton::clicked, this, &TfrmEdit::btnReLoadClick);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmEdit::btnCloseClick);
+    const auto command = [this](QPushButton* aButton, void (TfrmEdit::*aClick)()) {
+        connect(aButton, &QPushButton::clicked, this,
+                [this, aClick] { RunCommand(*this, [&] { (this->*aClick)(); }); });
+    };
+    command(btnOk, &TfrmEdit::btnOkClick);
+    command(btnReLoad, &TfrmEdit::btnReLoadClick);
+    command(btnClose, &TfrmEdit::btnCloseClick);
     return Panel1;
 }
 
@@ -436,6 +434,11 @@ void TfrmEdit::SaveRadMaska(const fs::path& aFileName) {
 }
 
 void TfrmEdit::closeEvent(QCloseEvent* aEvent) {
+    // The template typed into its grid is stored too.
+    if (!TakeTyping(*this)) {
+        aEvent->ignore();
+        return;
+    }
     // The template is stored on every close; when it cannot be, the user is told and the window
     // closes all the same, so that it can always be closed.
     std::error_code ec;

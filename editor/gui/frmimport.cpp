@@ -3,6 +3,7 @@
 #include "editor/gui/frmimport.h"
 #include "editor/gui/numberbox.h"
 #include "editor/gui/qttext.h"
+#include "editor/gui/typing.h"
 
 #include "platform/cp1251.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSequentialAnimationGroup>
@@ -124,6 +126,14 @@ public:
         setMinimumWidth(content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
     }
 
+    // The height that shows every block at aWidth without scrolling.
+    int HeightFor(int aWidth) const {
+        const int top = std::max(fBlocks[0]->sizeHint().height(), fBlocks[1]->sizeHint().height());
+        const int right = fBlocks[2]->sizeHint().height();
+        return aWidth >= WideWidth() ? std::max(top, right)
+                                     : top + std::max(0, fGrid->verticalSpacing()) + right;
+    }
+
 protected:
     void resizeEvent(QResizeEvent* aEvent) override {
         Place(aEvent->size().width() >= WideWidth());
@@ -177,11 +187,21 @@ TfrmImport::TfrmImport(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
     layout->addWidget(Panel1);
+    // The panel shows every control at the dialog's width; the dialog grows by what the panel needs
+    // beyond its designed height, so that the preview keeps its room, as far as the screen allows.
+    const QMargins margins = layout->contentsMargins();
+    const int panelHeight = std::max(kPanelHeight, static_cast<const TReflowPanel*>(Panel1)->HeightFor(
+                                                       width() - margins.left() - margins.right()));
+    Panel1->setFixedHeight(panelHeight);
+    int height = this->height() + panelHeight - kPanelHeight;
+    if (const QScreen* screen = this->screen())
+        height = std::min(height, screen->availableGeometry().height() - 48);
+    resize(width(), height);
 
     // The panel grows open, then the button turns twice (shown as two fades).
     auto* grow = new QVariantAnimation;
     grow->setStartValue(kPanelClosedHeight);
-    grow->setEndValue(kPanelHeight);
+    grow->setEndValue(panelHeight);
     grow->setDuration(2500);
     grow->setEasingCurve(QEasingCurve::InOutCirc);
     connect(grow, &QVariantAnimation::valueChanged, Panel1,
@@ -220,9 +240,7 @@ QScrollArea* TfrmImport::NewLowerPanel() {
     QWidget* left = NewGroupBox1();
     QWidget* middle = NewTextsColumn();
     QWidget* right = NewLst1();
-    auto* panel = Named(new TReflowPanel(left, middle, right, this), "Panel1");
-    panel->setFixedHeight(kPanelHeight);
-    return panel;
+    return Named(new TReflowPanel(left, middle, right, this), "Panel1");
 }
 
 QWidget* TfrmImport::NewGroupBox1() {
@@ -288,7 +306,7 @@ QWidget* TfrmImport::NewTextsColumn() {
 
     auto* ok = Named(new QPushButton(Q("Начать импорт")), "Ok");
     ok->setAutoDefault(false); // Enter in an edit must not start the import
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] { RunCommand(*this, [this] { accept(); }); });
     layout->addWidget(ok, 0, Qt::AlignRight);
     Ok = ok;
     return column;

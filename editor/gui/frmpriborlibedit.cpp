@@ -10,6 +10,7 @@
 #include "editor/gui/loadpostlist.h"
 #include "editor/gui/priborpanel.h"
 #include "editor/gui/spinner.h"
+#include "editor/gui/typing.h"
 #include "editor/import.h"
 #include "platform/ansipath.h"
 #include "platform/cp1251.h"
@@ -37,7 +38,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 // The resources of a static library register only when asked to, from the global namespace.
@@ -139,15 +139,6 @@ void ReportImport(const TImportResult& aResult) {
                                                ". Пропущено строк: " + std::to_string(counts->skipped) + ".");
     if (!aResult.maskError.empty())
         platform::CurrentDialogs().ShowWarning("Маска импорта не сохранена.\n" + aResult.maskError);
-}
-
-// Runs a command; what it raises reaches the user as a message, and the window stays usable.
-template <class F> void Reported(F aCommand) {
-    try {
-        aCommand();
-    } catch (const std::exception& error) {
-        platform::CurrentDialogs().ShowMessage(error.what());
-    }
 }
 
 } // namespace
@@ -256,7 +247,8 @@ QAction* TfrmPriborLibEdit::AddCommand(QMenu* aMenu, const char* aText, const ch
         aMenu->addAction(action);
     else
         MenuBar1->addAction(action);
-    connect(action, &QAction::triggered, this, [this, aCommand] { Reported([&] { (this->*aCommand)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, aCommand] { RunCommand(*this, [&] { (this->*aCommand)(); }); });
     return action;
 }
 
@@ -285,7 +277,8 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     btnFiltr->setFocusPolicy(Qt::StrongFocus);
     btnFiltr->setToolTip(QStringLiteral("Применить фильтр"));
     btnFiltr->setAccessibleName(btnFiltr->toolTip());
-    connect(btnFiltr, &QToolButton::clicked, this, [this] { Reported([this] { btnFiltrClick(); }); });
+    connect(btnFiltr, &QToolButton::clicked, this,
+            [this] { RunCommand(*this, [this] { btnFiltrClick(); }); });
     row->addWidget(cedtFiltr, 1);
     row->addWidget(btnFiltr);
     column->addWidget(Panel2);
@@ -302,6 +295,8 @@ QWidget* TfrmPriborLibEdit::NewTreePanel() {
     // number of rows, so large trees stay fast.
     tvPribopLib->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvPribopLib->header()->setStretchLastSection(false);
+    tvPribopLib->installEventFilter(this);
+    tvPribopLib->viewport()->installEventFilter(this);
     ani1 = Named(new TSpinner(pnlTree), "ani1");
     ani1->hide();
     treeCell->addWidget(tvPribopLib, 0, 0);
@@ -376,6 +371,7 @@ void TfrmPriborLibEdit::showEvent(QShowEvent* aEvent) {
 }
 
 void TfrmPriborLibEdit::reject() {
+    if (!TakeTyping(*this)) return;
     if (IsLoading()) {
         fClosePending = true;
         return;
@@ -392,10 +388,16 @@ bool TfrmPriborLibEdit::eventFilter(QObject* aWatched, QEvent* aEvent) {
         const bool ownKey =
             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
         if (aEvent->type() == QEvent::KeyRelease && !key->isAutoRepeat())
-            Reported([this, key] { cedtFiltrKeyUp(key->key()); });
+            RunCommand(*this, [this, key] { cedtFiltrKeyUp(key->key()); });
         // Enter and Escape belong to the filter: the dialog neither closes nor presses a button.
         return ownKey;
     }
+    // A click or a key may select another type: what is typed goes to the type shown before.
+    const bool treeClick =
+        aWatched == tvPribopLib->viewport() &&
+        (aEvent->type() == QEvent::MouseButtonPress || aEvent->type() == QEvent::MouseButtonDblClick);
+    if (treeClick || (aWatched == tvPribopLib && aEvent->type() == QEvent::KeyPress))
+        return !TakeTyping(*this);
     return QDialog::eventFilter(aWatched, aEvent);
 }
 

@@ -83,7 +83,8 @@ protected:
     void showEvent(QShowEvent* aEvent) override;
     // Every way of closing ends here (FormClose); during a load the window closes when it ends.
     void reject() override;
-    // Enter and Escape in the filter field; no input reaches the tree while it loads.
+    // Enter and Escape in the filter field; what is typed is taken before a click or a key reaches
+    // the tree; no input reaches the tree while it loads.
     bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:

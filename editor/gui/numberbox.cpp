@@ -120,10 +120,18 @@ void TNumberBox::TextEdited(const QString& aText) {
 
 void TNumberBox::CommitText() {
     double value = 0;
-    if (fEdited && ParseText(lineEdit()->text(), value))
-        setValue(std::clamp(value, fMin, fMax));
-    else
+    if (!fEdited)
         ShowValue();
+    else if (ParseText(lineEdit()->text(), value))
+        setValue(std::clamp(value, fMin, fMax));
+}
+
+std::optional<std::string> TNumberBox::Refusal() const {
+    double value = 0;
+    const QString text = lineEdit()->text();
+    if (!fEdited || ParseText(text, value)) return std::nullopt;
+    return "'" + text.trimmed().toStdString() + "' is not a valid " +
+           (fKind == Kind::Whole ? "integer" : "floating point") + " value";
 }
 
 void TNumberBox::ShowValue() {

@@ -82,6 +82,13 @@ public:
     // The text the box shows for a value, with the library-wide decimal separator.
     QString textFromValue(double aValue) const;
 
+    // Enter or focus loss: once the user typed, the typed number kept within the bounds; a typed
+    // text that is no number stays, so that nothing typed is lost. Else the value as it is.
+    void CommitText();
+    // Why the typed text cannot be taken, in the words of a failed conversion; none when nothing
+    // was typed or the text reads as a number.
+    std::optional<std::string> Refusal() const;
+
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
     QSize sizeHint() const override;
@@ -96,9 +103,6 @@ protected:
 private:
     // Typing: a complete number within the bounds takes effect at once, as in Qt's own boxes.
     void TextEdited(const QString& aText);
-    // Enter or focus loss: once the user typed, the typed number kept within the bounds, or the
-    // old value again; else the value as it is.
-    void CommitText();
     // A number of the box's kind: digits, a sign and, in a decimal box, a separator.
     bool ParseText(const QString& aText, double& aValue) const;
     // Shows the value; the text stands for it until the user edits it.

@@ -8,6 +8,7 @@
 #include "editor/gui/frmpriborlibedit.h"
 #include "editor/gui/numberbox.h"
 #include "editor/gui/sizegridmodel.h"
+#include "editor/gui/typing.h"
 #include "platform/cp1251.h"
 #include "platform/numformat.h"
 
@@ -272,8 +273,10 @@ TPriborPanel::TPriborPanel(TfrmPriborLibEdit& aWindow, QWidget* aParent)
     grdAddNapr->setItemDelegate(new TEditingDoneDelegate(
         [this](const QModelIndex& aIndex) { grdAddNaprEditingDone(aIndex.column(), aIndex.row()); },
         grdAddNapr));
-    connect(btnAddPribStr, &QToolButton::clicked, this, &TPriborPanel::btnAddPribStrClick);
-    connect(btnDelPribStr, &QToolButton::clicked, this, &TPriborPanel::btnDelPribStrClick);
+    connect(btnAddPribStr, &QToolButton::clicked, this,
+            [this] { RunCommand(FWindow, [this] { btnAddPribStrClick(); }); });
+    connect(btnDelPribStr, &QToolButton::clicked, this,
+            [this] { RunCommand(FWindow, [this] { btnDelPribStrClick(); }); });
 
     connect(FWindow.tvPribopLib, &QTreeWidget::currentItemChanged, this, &TPriborPanel::tvPribopLibChange);
     connect(FWindow.tvPribopLib, &QTreeWidget::itemChanged, this, &TPriborPanel::TreeItemChanged);

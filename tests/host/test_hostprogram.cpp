@@ -112,11 +112,15 @@ TEST_F(HostProgramTest, TheInstallNeverReplacesAUsersCatalog) {
 
 TEST_F(HostProgramTest, TheHostLooksTypesUpThroughTheInterface) {
     ASSERT_EQ(Install().status, 0);
-    const Result run = Host("--find 'ЧР-140 чугунный секционный' --tip 1");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output,
-              "По наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n"
-              "По ТИПу и наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n");
+    // The name as typed, and with its "й" written as "и" and a combining breve.
+    for (const char* name : {"ЧР-140 чугунный секционный", "ЧР-140 чугунныи\u0306 секционный"}) {
+        SCOPED_TRACE(name);
+        const Result run = Host("--find '" + std::string(name) + "' --tip 1");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output,
+                  "По наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n"
+                  "По ТИПу и наименованию: ЧР-140 чугунный секционный (Чугунолит, ТИП 1, размеров 2)\n");
+    }
     EXPECT_NE(Host("--find 'Нет такого'").output.find("По наименованию: не найден"), std::string::npos);
 }
 

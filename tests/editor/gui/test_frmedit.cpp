@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -180,9 +181,10 @@ TEST_F(FrmEditTest, WindowHasItsCaptionsTabsAndCommands) {
     EXPECT_EQ(commands[0]->text(), Q("Создать радиатор из секций"));
     EXPECT_EQ(commands[1]->objectName(), "MenuItem1");
     EXPECT_EQ(commands[1]->text(), Q("Перенос  столбц"));
-    EXPECT_EQ(Find<QPushButton>("btnOk")->text(), Q("Применить"));
-    EXPECT_EQ(Find<QPushButton>("btnReLoad")->text(), Q("Восстановить"));
-    EXPECT_EQ(Find<QPushButton>("btnClose")->text(), Q("Закрыть"));
+    // Each with its mnemonic.
+    EXPECT_EQ(Find<QPushButton>("btnOk")->text(), Q("&Применить"));
+    EXPECT_EQ(Find<QPushButton>("btnReLoad")->text(), Q("&Восстановить"));
+    EXPECT_EQ(Find<QPushButton>("btnClose")->text(), Q("&Закрыть"));
 }
 
 TEST_F(FrmEditTest, ShowsRowsByTheColumnPatternsWithTheSeparatorInForce) {
@@ -391,6 +393,17 @@ TEST_F(FrmEditTest, AnEditedCellStoresWhatWasTyped) {
     Click("btnOk");
     EXPECT_EQ(type.Items()[0]->Mas(), 2.5);
     EXPECT_EQ(type.Items()[0]->Litr(), 0.235);
+}
+
+// A shortcut moves no focus: the cell still being typed into is taken all the same.
+TEST_F(FrmEditTest, ApplyByItsShortcutTakesTheCellStillBeingTypedInto) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+    ASSERT_NE(testenv::TypeIntoCell(*Grid(), Grid()->model()->index(0, 2), "1250"), nullptr);
+    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(u'П'), Q("п"), Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Closed(); }));
+    EXPECT_EQ(type.Items()[0]->Kwt(), 1.25);
+    EXPECT_EQ(callbacks, 1);
 }
 
 TEST_F(FrmEditTest, NumberColumnsShowTheirValuesWhole) {

@@ -332,31 +332,26 @@ TEST_F(ShownFormTest, EveryLabelNamesItsFieldWithItsOwnMnemonic) {
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(form, "cedtAdress")) << "Alt+А";
 }
 
-// At the dialog's own size the lower panel shows every control at full width (the fixed values
-// below the others, reached by scrolling); on a wider screen everything at once.
+// At its own size, which a 1024 by 768 screen holds, and wider, the lower panel shows every control
+// without scrolling.
 TEST_F(ShownFormTest, FitsItsOwnSizeAndASmallScreen) {
+    const QSize own = form.size();
+    EXPECT_EQ(own.width(), 837);
+    EXPECT_LE(own.height(), 768 - 48);
     EXPECT_LE(form.minimumSizeHint().width(), 837);
-    EXPECT_LE(form.minimumSizeHint().height(), 497);
-    const std::pair<QSize, bool> sizes[] = {{{837, 497}, false}, {{1024, 600}, false}, {{1200, 600}, true}};
-    for (const auto& [size, allInView] : sizes) {
+    EXPECT_LE(form.minimumSizeHint().height(), own.height());
+    for (const QSize size : {own, QSize(1024, own.height()), QSize(1200, 600)}) {
         Show(size);
         QApplication::processEvents(); // the layout settles
         ASSERT_EQ(form.size(), size);
         auto* panel = Find<QScrollArea>(form, "Panel1");
         const QRect view = panel->viewport()->rect();
-        for (const char* name :
-             {"GroupBox1", "edtPostav", "cedtAdress", "chkKwt", "Ok", "lst1", "spnTeplosem"}) {
+        for (const char* name : {"GroupBox1", "edtPostav", "cedtAdress", "chkKwt", "Ok", "lst1", "spnGlubina",
+                                 "spnVisota", "spnTeplosem", "chkTeplos"}) {
             QWidget* control = Find<QWidget>(form, name);
-            const QRect shown(control->mapTo(panel->viewport(), QPoint()), control->size());
-            EXPECT_TRUE(shown.left() >= view.left() && shown.right() <= view.right())
-                << name << " at " << size.width();
-            if (allInView) {
-                EXPECT_TRUE(view.contains(shown)) << name;
-            }
+            EXPECT_TRUE(view.contains(QRect(control->mapTo(panel->viewport(), QPoint()), control->size())))
+                << name << " at " << size.width() << "x" << size.height();
         }
-        EXPECT_TRUE(view.contains(QRect(Find<QWidget>(form, "Ok")->mapTo(panel->viewport(), QPoint()),
-                                        Find<QWidget>(form, "Ok")->size())))
-            << "the button needs no scrolling";
     }
 }
 

@@ -5,11 +5,13 @@
 
 #include "editor/gui/frmedit.h"
 #include "editor/gui/frmimport.h"
+#include "editor/gui/numberbox.h"
 #include "editor/gui/priborpanel.h"
 #include "platform/ansipath.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "tests/platform/usersandbox.h"
+#include "tests/support/celledit.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QAction>
@@ -1054,6 +1056,102 @@ TEST_F(FrmPriborLibEditTest, DeleteAsksFirstAndDeletesTheSelectedAndCheckedTypes
     EXPECT_EQ(Current(), Q("Керми")) << "the deleted type's supplier";
     EXPECT_EQ(Panel1SelectCount(), 0u);
     EXPECT_TRUE(TreeHoldsOnlyCatalogTypes());
+}
+
+// ---- What is being typed ----
+
+// Where the user is still typing in the panel of the selected type, and what the type then holds.
+struct TypingCase {
+    const char* where;
+    std::function<void(TfrmPriborLibEdit&)> type;
+    std::function<bool(const TPriborClass&)> taken;
+};
+
+const TypingCase kTypingCases[] = {
+    {"output cell of the first size row",
+     [](TfrmPriborLibEdit& aWindow) {
+         auto* sizes = aWindow.findChild<QTableView*>(QStringLiteral("grdPriborData"));
+         ASSERT_NE(testenv::TypeIntoCell(*sizes, sizes->model()->index(0, 1), Q("9,999")), nullptr);
+     },
+     [](const TPriborClass& aType) { return aType.Items()[0]->Kwt() == 9.999; }},
+    // Beyond its bound, the number waits for the edit to end.
+    {"number box",
+     [](TfrmPriborLibEdit& aWindow) {
+         auto* box = aWindow.findChild<editor::TNumberBox*>(QStringLiteral("spnA"));
+         box->setFocus();
+         box->selectAll();
+         QTest::keyClicks(box, Q("12345678"));
+     },
+     [](const TPriborClass& aType) { return aType.A() == 9999999; }},
+    {"text box",
+     [](TfrmPriborLibEdit& aWindow) {
+         auto* edit = aWindow.findChild<QLineEdit*>(QStringLiteral("edtKomentar"));
+         edit->setFocus();
+         QTest::keyClicks(edit, Q("Nota"));
+     },
+     [](const TPriborClass& aType) { return aType.Koment() == "Nota"; }},
+};
+
+TEST_F(FrmPriborLibEditTest, CommandsTakeWhatIsBeingTypedFirst) {
+    // The commands that load the tree again, each with what the user answers on the way.
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"mniCopyTipPrib", [] {}},
+        {"mniCopyPostTipPrib", [] {}},
+        {"mniAddTipPrib", [] {}},
+        {"mniUpdate", [] {}},
+        // The selected type goes with every deletion; declined, the command changes nothing else.
+        {"mniDelTip", [this] { dialogs->answers.push_back(false); }},
+        {"mniImport",
+         [this] {
+             dialogs->fileAnswers.push_back(Dir() / "table.csv");
+             ImportTable(Dir() / "table.csv");
+         }},
+    };
+    for (const auto& [command, answer] : commands) {
+        for (const TypingCase& typing : kTypingCases) {
+            SCOPED_TRACE(std::string(command) + ", " + typing.where);
+            window.reset();
+            lib = TPriborLib::NewInstance();
+            AddSmallCatalog();
+            Open();
+            window->tvPribopLib->expandAll();
+            window->tvPribopLib->setCurrentItem(ItemOf(lib->Items()[0].get()));
+            typing.type(*window);
+            answer();
+            Choose(command);
+            EXPECT_TRUE(dialogs->messages.empty() || std::string_view(command) == "mniImport");
+
+            const fs::path file = Dir() / "typed.libx";
+            lib->Save(file);
+            auto back = TPriborLib::NewInstance();
+            back->Open(file);
+            EXPECT_TRUE(typing.taken(*back->Items()[0]));
+        }
+    }
+}
+
+TEST_F(FrmPriborLibEditTest, ABoxTypedIntoWithNoNumberStopsEveryCommandWithItsMessage) {
+    AddSmallCatalog();
+    Open();
+    window->tvPribopLib->expandAll();
+    TPriborClass* k1 = lib->Items()[0].get();
+    window->tvPribopLib->setCurrentItem(ItemOf(k1));
+    const double a = k1->A();
+    auto* box = Control<editor::TNumberBox>("spnA");
+    box->selectAll();
+    QTest::keyClicks(box, Q("-"));
+    // A menu command, a click on another type, closing.
+    Choose("mniAddTipPrib");
+    QTest::mouseClick(window->tvPribopLib->viewport(), Qt::LeftButton, {},
+                      window->tvPribopLib->visualItemRect(ItemOf(lib->Items()[1].get())).center());
+    window->close();
+
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>(3, "'-' is not a valid integer value"));
+    EXPECT_EQ(lib->Items().size(), 3u);
+    EXPECT_EQ(Current(), Q("Радиатор К1"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(box->text(), Q("-"));
+    EXPECT_EQ(k1->A(), a);
 }
 
 TEST_F(FrmPriborLibEditTest, DeleteByConditionOnlyShowsItsMessage) {
