@@ -158,8 +158,9 @@ void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aF
 
 void TStoragePriborLib::WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes) {
     if (const std::error_code backup = platform::WriteFileSafely(aFileName, aBytes, platform::Backup::KeepBak))
-        platform::CurrentDialogs().ShowMessage("Файл сохранён без резервной копии: " +
-                                               platform::PathToUtf8(aFileName) + " (" + platform::SystemErrorText(backup) + ")");
+        platform::CurrentDialogs().ShowMessage(
+            "Файл сохранён без резервной копии: " + platform::PathToUtf8(aFileName) + " (" +
+            platform::SystemErrorText(backup) + ")");
     FData->SetPartlyRead(false);
 }
 

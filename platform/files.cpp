@@ -238,9 +238,10 @@ std::error_code ListSpellings(const fs::path& path, std::vector<fs::path>& found
 std::error_code Spell(const fs::path& path, fs::path& name) {
     std::vector<fs::path> spellings;
     const std::error_code ec = ListSpellings(path, spellings);
-    name = spellings.empty() || std::find(spellings.begin(), spellings.end(), path.filename()) != spellings.end()
-               ? path
-               : path.parent_path() / spellings.front();
+    name =
+        spellings.empty() || std::find(spellings.begin(), spellings.end(), path.filename()) != spellings.end()
+            ? path
+            : path.parent_path() / spellings.front();
     return ec;
 }
 
@@ -257,7 +258,8 @@ NamedFile FindFile(const fs::path& path, Access access) {
         if (!found.error && links == kMaxLinks)
             found.error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
         if (!found.error)
-            found.error = Spell(target.is_absolute() ? target : found.file.parent_path() / target, found.file);
+            found.error =
+                Spell(target.is_absolute() ? target : found.file.parent_path() / target, found.file);
     }
     if (found.error) return found;
     const fs::file_status status = fs::symlink_status(found.file, ec);

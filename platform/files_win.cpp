@@ -45,8 +45,9 @@ std::error_code TakeOver(const std::filesystem::path& written, const std::filesy
 }
 
 std::error_code ReadRegularFile(const std::filesystem::path& file, std::string& bytes) {
-    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
     std::error_code ec;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -25,8 +25,8 @@ std::string SystemErrorText(const std::error_code& error) {
     if (length == 0) return error.message();
     std::u16string message(reinterpret_cast<const char16_t*>(text), length);
     LocalFree(text);
-    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.' ||
-                                message.back() == u' '))
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' ||
+                                message.back() == u'.' || message.back() == u' '))
         message.pop_back();
     return Utf16ToUtf8(message);
 }

@@ -20,8 +20,10 @@ TFolderLock::TFolderLock(const QString& folder) {
     if (error == EWOULDBLOCK)
         fError = QStringLiteral("папка %1 уже обновляется").arg(folder);
     else if (error)
-        fError = QStringLiteral("папку %1 не удалось занять: %2")
-                     .arg(folder, QString::fromStdString(platform::SystemErrorText({error, std::generic_category()})));
+        fError =
+            QStringLiteral("папку %1 не удалось занять: %2")
+                .arg(folder,
+                     QString::fromStdString(platform::SystemErrorText({error, std::generic_category()})));
 }
 
 TFolderLock::~TFolderLock() {

@@ -518,7 +518,8 @@ TForm1::TKept& TForm1::Kept(int FileIdx, const QString& arrival, const QString& 
 // The name under which the file N arrives: that of the current file, names that differ only in case
 // being one file, or for a catalog new to the folder the name the registry is given for it.
 QString TForm1::Spelling(const QString& N) const {
-    if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(fPathUserDoc) + N)); found.exists)
+    if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(fPathUserDoc) + N));
+        found.exists)
         return QFile::decodeName(found.name.filename().c_str());
     for (const QString& name : kCatalogNames)
         if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
@@ -583,7 +584,8 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
 void TForm1::PutBack(int FileIdx) {
     const auto failed = [&](const QString& file, const std::error_code& error) {
         Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не восстановлен: ") +
-            QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() + QStringLiteral("</FONT>"));
+            QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() +
+            QStringLiteral("</FONT>"));
     };
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
         TKept& kept = *it;
@@ -668,7 +670,8 @@ void TForm1::wbpdt1Success() {
         // Under the names the folder holds them by. A catalog the folder lacks keeps the location it
         // had: a value naming a missing file would hide the user's catalog from the library.
         const auto record = [&](const QString& name, void (TUpDateBase::*set)(const std::string&)) {
-            if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(F) + name)); found.exists)
+            if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(F) + name));
+                found.exists)
                 (UpDateBase.get()->*set)(F + platform::PathToAnsi(found.name.filename()));
         };
         record(kCatalogNames[0], &TUpDateBase::SetPathPriborLib);

@@ -116,7 +116,8 @@ bool WriteAll(QFile& file, const QByteArray& block) {
 
 QString WriteError(const QFileDevice& file) {
     return file.error() == QFileDevice::ResourceError
-               ? QString::fromStdString(platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)))
+               ? QString::fromStdString(
+                     platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)))
                : file.errorString();
 }
 
@@ -400,10 +401,10 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     QStringList members;
     if (const TCabError error = ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members);
         error.Failed()) {
-        const QString why =
-            error.error ? error.file + QStringLiteral(": ") +
-                              QString::fromStdString(platform::SystemErrorText({error.error, std::generic_category()}))
-                        : error.text;
+        const QString why = error.error ? error.file + QStringLiteral(": ") +
+                                              QString::fromStdString(platform::SystemErrorText(
+                                                  {error.error, std::generic_category()}))
+                                        : error.text;
         return Fail(index, name,
                     {QStringLiteral("архив не распакован: %1").arg(why), error.error != 0, 0, error.error});
     }
@@ -440,8 +441,8 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
             platform::Spellings(QFile::encodeName(path).toStdString(), unlisted);
         if (unlisted)
             return Fail(index, name,
-                        {About(name, file, QString::fromStdString(platform::SystemErrorText(unlisted))), true, 0,
-                         unlisted.value()});
+                        {About(name, file, QString::fromStdString(platform::SystemErrorText(unlisted))), true,
+                         0, unlisted.value()});
         if (spellings.size() > 1) {
             QStringList names;
             for (const std::filesystem::path& spelling : spellings)
@@ -462,8 +463,9 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
                 index, name,
                 {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.file.c_str()))});
         else if (platform::IsRefusal(replaced.error))
-            return Fail(index, name,
-                        {About(name, file, QString::fromStdString(platform::SystemErrorText(replaced.error)))});
+            return Fail(
+                index, name,
+                {About(name, file, QString::fromStdString(platform::SystemErrorText(replaced.error)))});
         claimed << key;
     }
     fInstalled << claimed;
@@ -481,10 +483,10 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     std::filesystem::permissions(source, NewFileMode(), error);
     if (!error) error = platform::InstallFile(source, QFile::encodeName(to).toStdString());
     if (error)
-        return Fail(index, name,
-                    {About(name, QFileInfo(to).fileName(), QString::fromStdString(platform::SystemErrorText(error))),
-                     true, 0,
-                     error.value()});
+        return Fail(
+            index, name,
+            {About(name, QFileInfo(to).fileName(), QString::fromStdString(platform::SystemErrorText(error))),
+             true, 0, error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
 }

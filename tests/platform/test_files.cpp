@@ -771,8 +771,8 @@ TEST_F(FilesTest, AFolderThatCannotBeListedFailsTheLookUp) {
     });
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     const std::string reason = " (" + std::generic_category().message(EACCES) + ")\n";
-    EXPECT_EQ(text, "Не удалось открыть файл: " + PathToUtf8(file) + reason + "Не удалось записать файл: " +
-                        PathToUtf8(file) + reason);
+    EXPECT_EQ(text, "Не удалось открыть файл: " + PathToUtf8(file) + reason +
+                        "Не удалось записать файл: " + PathToUtf8(file) + reason);
     EXPECT_EQ(ReadWholeFile(folder / "PRIBOR.LIBX"), "catalog");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

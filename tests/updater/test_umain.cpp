@@ -949,8 +949,9 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormFailure, ::testing::ValuesIn(kFailureCases), testenv::CaseName());
 
-// A full disk is named as such, in the same words by every step. The run goes on in a child process, into a small file system of its
-// own in namespaces of its own; where the system grants no such namespaces, the test is skipped.
+// A full disk is named as such, in the same words by every step. The run goes on in a child process,
+// into a small file system of its own in namespaces of its own; where the system grants no such
+// namespaces, the test is skipped.
 TEST_F(FormTest, AFullDiskIsNamedInTheLog) {
     if (const QString full = qEnvironmentVariable("UPDATER_FULL_DISK"); !full.isEmpty()) {
         server.Serve("/files/Trub.lib", QByteArray(1 << 20, 't'));
