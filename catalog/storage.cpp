@@ -125,7 +125,9 @@ double TStoragePriborLib::KwtFromRec(double aKwt) {
 }
 
 void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
-    if (const platform::NamedFile found = platform::FindFile(aFileName); !found.exists && !found.error)
+    // A folder or a pipe is no catalog either; a name that cannot be looked up says why below.
+    if (const platform::NamedFile found = platform::FindFile(aFileName);
+        !found.exists && (!found.error || platform::IsRefusal(found.error)))
         throw CatalogError("Отсутствует файл: " + platform::PathToUtf8(aFileName));
     LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
 }

@@ -22,7 +22,8 @@ public:
 // naming the file when it cannot be read, refusing a folder, a pipe or a device without opening it.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Why a file may not be replaced; refused before anything changes. The message says it to the user.
+// Why a name may not be read or replaced; refused before anything changes. The message says it to
+// the user.
 enum class Refusal {
     NotAFile = 1,         // the name leads to something that is neither a file nor a folder
     Folder,               // the name leads to a folder
@@ -40,7 +41,7 @@ enum class Access { Read, Write };
 struct NamedFile {
     std::filesystem::path name; // the spelling its folder holds; the name as given where it holds none
     std::filesystem::path file; // where `name` leads: followed through symbolic links, each spelled so
-    bool exists = false;        // `file` is a regular file (else the name is free for a new one)
+    bool exists = false;        // `file` is a regular file to use; false with an error or a free name
     std::error_code error;      // why the name may not be used; `file` is the file it concerns
 };
 
