@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include "platform/ansipath.h"
+#include "platform/systemerror.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,21 @@ TEST_F(FilesTest, InstallsAFileWrittenBesideTheTarget) {
     EXPECT_EQ(ReadWholeFile(file), "new");
     EXPECT_EQ(ReadWholeFile(written), "newer");
     EXPECT_EQ(Names(), (std::set<std::string>{".download", "Pribor.libx", "folder"}));
+}
+
+// A full disk reads the same in every message, whichever way the system reports it; Windows' own
+// texts arrive in UTF-8 like every other, without the line break and full stop it ends them with.
+TEST(SystemErrorTest, OneTextForOneCause) {
+    EXPECT_EQ(SystemErrorText(std::make_error_code(std::errc::no_space_on_device)), "диск заполнен");
+#ifdef _WIN32
+    constexpr int kDiskFull = 112, kFileNotFound = 2; // ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND
+    EXPECT_EQ(SystemErrorText({kDiskFull, std::system_category()}), "диск заполнен");
+    const std::string text = SystemErrorText({kFileNotFound, std::system_category()});
+    EXPECT_TRUE(IsValidUtf8(text)) << text;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.') << text;
+#endif
 }
 
 } // namespace
