@@ -35,8 +35,7 @@ std::string RegistryPath(RegistryHive aHive, std::u16string_view aName) {
 
 // A file, not a folder, found as a read finds it; a link counts by its target.
 bool FileExists(const std::string& aPath) {
-    std::error_code ignored;
-    return !aPath.empty() && fs::is_regular_file(platform::FileToRead(platform::AnsiToPath(aPath)), ignored);
+    return !aPath.empty() && platform::FindFile(platform::AnsiToPath(aPath)).exists;
 }
 
 } // namespace

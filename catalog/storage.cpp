@@ -5,6 +5,7 @@
 #include "platform/ansipath.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/systemerror.h"
 #include "platform/username.h"
 
 #include <zlib.h>
@@ -124,8 +125,9 @@ double TStoragePriborLib::KwtFromRec(double aKwt) {
 }
 
 void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(platform::FileToRead(aFileName), ignored))
+    // A folder or a pipe is no catalog either; a name that cannot be looked up says why below.
+    if (const platform::NamedFile found = platform::FindFile(aFileName);
+        !found.exists && (!found.error || platform::IsRefusal(found.error)))
         throw CatalogError("Отсутствует файл: " + platform::PathToUtf8(aFileName));
     LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
 }
@@ -158,8 +160,9 @@ void TStoragePriborLib::LoadBytes(std::string_view aBytes, const std::string& aF
 
 void TStoragePriborLib::WriteWithBackup(const std::filesystem::path& aFileName, std::string_view aBytes) {
     if (const std::error_code backup = platform::WriteFileSafely(aFileName, aBytes, platform::Backup::KeepBak))
-        platform::CurrentDialogs().ShowMessage("Файл сохранён без резервной копии: " +
-                                               platform::PathToUtf8(aFileName) + " (" + backup.message() + ")");
+        platform::CurrentDialogs().ShowMessage(
+            "Файл сохранён без резервной копии: " + platform::PathToUtf8(aFileName) + " (" +
+            platform::SystemErrorText(backup) + ")");
     FData->SetPartlyRead(false);
 }
 

@@ -187,8 +187,9 @@ std::int32_t TTrubLib::MoveDown(const TTrubClass* p) {
 
 bool TTrubLib::Open(const std::string& aFileName) {
     const std::filesystem::path path = platform::AnsiToPath(aFileName);
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(platform::FileToRead(path), ignored))
+    // A folder or a pipe is no catalog either; a name that cannot be looked up says why below.
+    if (const platform::NamedFile found = platform::FindFile(path);
+        !found.exists && (!found.error || platform::IsRefusal(found.error)))
         throw CatalogError("Не удалось найти базу труб - " + platform::PathToUtf8(path));
     ReadTrubFile(*this, platform::ReadWholeFile(path), platform::PathToUtf8(path));
     fFileName = aFileName;
@@ -200,7 +201,7 @@ bool TTrubLib::Save(const std::string& aFileName) {
     const std::filesystem::path path = platform::AnsiToPath(aFileName);
     platform::WriteFileSafely(path, TrubFileImage(*this), platform::Backup::None);
     // The name recorded is the one written, which the folder may hold in another case.
-    fFileName = platform::PathToAnsi(platform::ExistingSpelling(path));
+    fFileName = platform::PathToAnsi(platform::FindFile(path).name);
     return true;
 }
 

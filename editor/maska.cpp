@@ -209,8 +209,7 @@ void TMaska::SetIsSeekTipKwt(bool value) {
 }
 
 void TMaska::LoadFromFile(const std::filesystem::path& aFileName) {
-    std::error_code error;
-    if (std::filesystem::exists(platform::FileToRead(aFileName), error)) {
+    if (platform::FindFile(aFileName).exists) {
         // The controls hear of the new mask once, at the end.
         ChangeHandler handler = std::exchange(fOnChange, nullptr);
         platform::IniFile ini(aFileName);

@@ -1,5 +1,7 @@
 #include "platform/filemove.h"
 
+#include "platform/systemerror.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,7 +15,7 @@ std::error_code MoveFileTo(const fs::path& from, const fs::path& to, IfTargetExi
     if (ifExists == IfTargetExists::Fail) {
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return ec;
         // File systems without the flag get the test and the rename as two steps.
-        if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
+        if (errno != EINVAL && errno != ENOSYS) return LastSystemError();
         if (fs::exists(fs::symlink_status(to, ec))) return std::make_error_code(std::errc::file_exists);
     }
     fs::rename(from, to, ec);

@@ -1,5 +1,7 @@
 #include "platform/filemove.h"
 
+#include "platform/systemerror.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -10,7 +12,7 @@ std::error_code MoveFileTo(const std::filesystem::path& from, const std::filesys
                            ? MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
                            : MoveFileW(from.c_str(), to.c_str());
     if (moved) return {};
-    return {static_cast<int>(GetLastError()), std::system_category()};
+    return LastSystemError();
 }
 
 } // namespace platform

@@ -2,13 +2,12 @@
 
 #include "platform/ansipath.h"
 #include "platform/filemove.h"
+#include "platform/systemerror.h"
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <vector>
@@ -25,11 +24,6 @@ std::string Describe(std::string_view what, const fs::path& path, const std::str
     text.append(": ").append(PathToUtf8(path));
     if (!detail.empty()) text.append(" (").append(detail).append(")");
     return text;
-}
-
-// The reason of the last failed C library call, when it left one.
-std::string LastErrorText() {
-    return errno != 0 ? std::generic_category().message(errno) : std::string();
 }
 
 // The folder that holds a file, "." for a bare name.
@@ -92,8 +86,8 @@ void RemoveLeftOvers(const fs::path& folder) {
 fs::path CompanionOf(const fs::path& file) {
     fs::path bak = file;
     bak += kCompanion;
-    const fs::path found = ExistingSpelling(bak);
-    return ExistingSpelling(fs::path(found).replace_extension()) == file ? found : bak;
+    const fs::path found = FindFile(bak).name;
+    return FindFile(fs::path(found).replace_extension()).name == file ? found : bak;
 }
 
 // The ".bak" a save makes: the file replaced gets that name as a second name, in one step, so that
@@ -155,25 +149,13 @@ private:
     bool fKeptAside = false;
 };
 
-// The error of the last failed C library call, a general one when it left none.
-std::error_code LastErrorCode() {
-    return errno != 0 ? std::error_code(errno, std::generic_category())
-                      : make_error_code(std::errc::io_error);
-}
-
 // Writes the bytes of a file after those of one being written, all of them; `count` is how many.
 std::error_code CopyBytes(const fs::path& from, FileInUse& to, std::uintmax_t& count) {
-    errno = 0;
-    std::ifstream in(from, std::ios::binary);
-    if (!in.is_open()) return LastErrorCode();
-    std::string piece(1 << 20, '\0');
-    while (in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (const std::error_code ec = to.Write({piece.data(), got})) return ec;
-        count += got;
-    }
-    return in.bad() ? LastErrorCode() : std::error_code();
+    std::string bytes;
+    std::error_code ec = ReadRegularFile(from, bytes);
+    if (!ec) ec = to.Write(bytes);
+    if (!ec) count += bytes.size();
+    return ec;
 }
 
 // The messages of the refusals.
@@ -200,24 +182,9 @@ const std::error_category& RefusalCategory() {
     return category;
 }
 
-// The file a write of a name replaces, once it is known that it may be replaced.
-struct Target {
-    fs::path file;       // the spelling the folder holds, at the end of the links
-    bool exists = false; // a regular file to replace, else a new one
-};
-
-// Finds the file a write of `path` replaces and refuses one that may not be: the error, with
-// `target.file` the file it concerns.
-std::error_code Resolve(const fs::path& path, Target& target) {
-    const std::error_code ec = CheckReplaceable(path, target.file);
-    std::error_code ignored;
-    target.exists = !ec && fs::is_regular_file(target.file, ignored);
-    return ec;
-}
-
 // The steps every replace ends with: the file written takes over what the file replaced had, is
 // flushed, replaces it in one rename, and the folder is flushed.
-std::error_code Install(const fs::path& written, const Target& target) {
+std::error_code Install(const fs::path& written, const NamedFile& target) {
     std::error_code ec = TakeOver(written, target.exists ? target.file : fs::path());
     if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
     if (!ec) FlushFolder(FolderOf(target.file));
@@ -229,77 +196,101 @@ FileError Failure(std::string_view what, const fs::path& subject, const std::err
     if (ec == Refusal::FileWriteProtected) return FileError(Describe("Файл защищён от записи", subject, ""));
     if (ec == Refusal::FolderWriteProtected)
         return FileError(Describe("Папка защищена от записи", subject, ""));
-    return FileError(Describe(what, subject, ec.message()));
+    return FileError(Describe(what, subject, SystemErrorText(ec)));
 }
 
 } // namespace
 
-fs::path FileToRead(const fs::path& path) {
-    // A link that cannot be followed is left to the open, which names the reason.
-    std::error_code unresolved;
-    return FileToReplace(path, unresolved);
-}
-
 std::string ReadWholeFile(const fs::path& path) {
-    const fs::path file = FileToRead(path);
-    // A folder opens on some systems but cannot be read, so it is refused.
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) throw FileError(Describe("Не удалось открыть файл", path, "это папка"));
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) throw FileError(Describe("Не удалось открыть файл", path, LastErrorText()));
-    // Read in pieces, so that only what the file really holds is ever allocated.
+    const NamedFile found = FindFile(path);
+    std::error_code ec = found.error;
+    if (!ec && !found.exists) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (ec) throw FileError(Describe("Не удалось открыть файл", path, SystemErrorText(ec)));
     std::string bytes;
-    constexpr std::size_t kPiece = 1 << 20;
-    while (in) {
-        const std::size_t old = bytes.size();
-        bytes.resize(old + kPiece);
-        in.read(bytes.data() + old, static_cast<std::streamsize>(kPiece));
-        bytes.resize(old + static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw FileError(Describe("Не удалось прочитать файл", path, LastErrorText()));
+    if ((ec = ReadRegularFile(found.file, bytes)))
+        throw FileError(Describe("Не удалось прочитать файл", path, SystemErrorText(ec)));
     return bytes;
 }
 
-std::vector<fs::path> Spellings(const fs::path& path) {
-    std::vector<fs::path> found;
+namespace {
+
+// The entries of the folder of `path` whose names differ from its name at most in case, in byte
+// order. The folder is read even when the name as spelled exists: a file system that ignores case
+// finds the file under any spelling. A missing folder holds none; one that cannot be listed is an
+// error, since which file the name means cannot be told.
+std::error_code ListSpellings(const fs::path& path, std::vector<fs::path>& found) {
+    found.clear();
     const std::optional<std::u16string> name = Utf8ToUtf16(PathToUtf8(path.filename()));
-    if (!name || name->empty()) return found;
-    // The folder is read even when the name as spelled exists: a file system that ignores case
-    // finds the file under any spelling.
+    if (!name || name->empty()) return {};
     std::error_code ec;
     for (fs::directory_iterator it(FolderOf(path), ec), end; !ec && it != end; it.increment(ec)) {
         fs::path entry = it->path().filename();
         const std::optional<std::u16string> spelling = Utf8ToUtf16(PathToUtf8(entry));
         if (spelling && SameTextIgnoringCase(*spelling, *name)) found.push_back(std::move(entry));
     }
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) ec.clear();
     std::sort(found.begin(), found.end());
+    return ec;
+}
+
+// The spelling the folder holds of the name: the exact one, else the first in byte order, so that
+// every run picks the same; the name as given where the folder holds none.
+std::error_code Spell(const fs::path& path, fs::path& name) {
+    std::vector<fs::path> spellings;
+    const std::error_code ec = ListSpellings(path, spellings);
+    name =
+        spellings.empty() || std::find(spellings.begin(), spellings.end(), path.filename()) != spellings.end()
+            ? path
+            : path.parent_path() / spellings.front();
+    return ec;
+}
+
+} // namespace
+
+NamedFile FindFile(const fs::path& path, Access access) {
+    constexpr int kMaxLinks = 40; // as many as the system follows before it gives up
+    NamedFile found;
+    found.error = Spell(path, found.name);
+    found.file = found.name;
+    std::error_code ec;
+    for (int links = 0; !found.error && fs::is_symlink(fs::symlink_status(found.file, ec)); ++links) {
+        const fs::path target = fs::read_symlink(found.file, found.error);
+        if (!found.error && links == kMaxLinks)
+            found.error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (!found.error)
+            found.error =
+                Spell(target.is_absolute() ? target : found.file.parent_path() / target, found.file);
+    }
+    if (found.error) return found;
+    const fs::file_status status = fs::symlink_status(found.file, ec);
+    if (fs::is_directory(status))
+        found.error = Refusal::Folder;
+    else if (fs::exists(status) && !fs::is_regular_file(status))
+        found.error = Refusal::NotAFile;
+    else if (ec && status.type() != fs::file_type::not_found)
+        found.error = ec;
+    else if (access == Access::Write && WriteProtected(found.file))
+        found.error = Refusal::FileWriteProtected;
+    found.exists = !found.error && fs::is_regular_file(status);
     return found;
 }
 
-fs::path ExistingSpelling(const fs::path& path) {
-    // Where two spellings exist (a file system that tells case apart), the exact one wins, else the
-    // first in byte order, so that every run picks the same.
-    const std::vector<fs::path> spellings = Spellings(path);
-    if (spellings.empty() ||
-        std::find(spellings.begin(), spellings.end(), path.filename()) != spellings.end())
-        return path;
-    return path.parent_path() / spellings.front();
-}
-
-fs::path FileToReplace(const fs::path& path, std::error_code& error) {
-    constexpr int kMaxLinks = 40; // as many as the system follows before it gives up
-    error.clear();
-    fs::path file = ExistingSpelling(path);
-    std::error_code ignored;
-    for (int links = 0; fs::is_symlink(fs::symlink_status(file, ignored)); ++links) {
-        const fs::path target = fs::read_symlink(file, error);
-        if (!error && links == kMaxLinks)
-            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-        if (error) break;
-        file = ExistingSpelling(target.is_absolute() ? target : file.parent_path() / target);
+std::vector<fs::path> Spellings(const fs::path& path, std::error_code& error) {
+    std::vector<fs::path> spellings, found, reached;
+    if ((error = ListSpellings(path, spellings))) return found;
+    for (fs::path& spelling : spellings) {
+        // A name leads where the name rule takes it; two reaching one folder's entry are one.
+        const fs::path end = FindFile(path.parent_path() / spelling).file;
+        const bool known = std::any_of(reached.cbegin(), reached.cend(), [&](const fs::path& other) {
+            std::error_code unreachable;
+            return other.filename() == end.filename() &&
+                   fs::equivalent(FolderOf(other), FolderOf(end), unreachable);
+        });
+        if (known) continue;
+        reached.push_back(end);
+        found.push_back(std::move(spelling));
     }
-    return file;
+    return found;
 }
 
 std::error_code HardLink(const fs::path& file, const fs::path& second) {
@@ -334,28 +325,17 @@ bool IsRefusal(const std::error_code& ec) {
     return ec.category() == RefusalCategory();
 }
 
-std::error_code CheckReplaceable(const fs::path& path, fs::path& file) {
-    std::error_code ec;
-    file = FileToReplace(path, ec);
-    if (ec) return ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::is_directory(status)) return Refusal::Folder;
-    if (fs::exists(status) && !fs::is_regular_file(status)) return Refusal::NotAFile;
-    if (WriteProtected(file)) return Refusal::FileWriteProtected;
-    return {};
-}
-
 std::error_code InstallFile(const fs::path& written, const fs::path& path) {
-    Target target;
-    std::error_code ec = Resolve(path, target);
+    const NamedFile target = FindFile(path, Access::Write);
+    std::error_code ec = target.error;
     if (!ec) ec = Install(written, target);
     return ec;
 }
 
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep) {
-    Target target;
-    if (const std::error_code ec = Resolve(path, target)) {
+    const NamedFile target = FindFile(path, Access::Write);
+    if (const std::error_code& ec = target.error) {
         if (IsRefusal(ec)) throw Failure("Не удалось заменить файл", target.file, ec);
         throw Failure("Не удалось записать файл", path, ec);
     }

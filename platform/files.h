@@ -18,15 +18,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole content of a file, found by FileToRead; raises FileError naming the file when it
-// cannot be read.
+// The whole content of the file the name means (FindFile), as much as it holds; raises FileError
+// naming the file when it cannot be read, refusing a folder, a pipe or a device without opening it.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// The file a read of `path` opens: the one a write of it replaces (FileToReplace), so that a read
-// and a write of one name never find different files. Checks before a read go through it too.
-std::filesystem::path FileToRead(const std::filesystem::path& path);
-
-// Why a file may not be replaced; refused before anything changes. The message says it to the user.
+// Why a name may not be read or replaced; refused before anything changes. The message says it to
+// the user.
 enum class Refusal {
     NotAFile = 1,         // the name leads to something that is neither a file nor a folder
     Folder,               // the name leads to a folder
@@ -37,11 +34,30 @@ std::error_code make_error_code(Refusal refusal);
 // Whether the error is a Refusal.
 bool IsRefusal(const std::error_code& ec);
 
-// Why a write of `path` may not replace what its name leads to, told before anything is written: a
-// link that cannot be followed, or a Refusal (a folder, something else than a regular file, a file
-// the user may not write); empty when it may. `file` receives the file the write would replace
-// (FileToReplace).
-std::error_code CheckReplaceable(const std::filesystem::path& path, std::filesystem::path& file);
+// What a name is looked up for: a write also refuses a file the user may not write.
+enum class Access { Read, Write };
+
+// The file a name means.
+struct NamedFile {
+    std::filesystem::path name; // the spelling its folder holds; the name as given where it holds none
+    std::filesystem::path file; // where `name` leads: followed through symbolic links, each spelled so
+    bool exists = false;        // `file` is a regular file to use; false with an error or a free name
+    std::error_code error;      // why the name may not be used; `file` is the file it concerns
+};
+
+// Which file a name means, for reads and writes alike, so that a read finds what a write replaces.
+// Names that differ only in case are one file, as on Windows: the exact spelling when the folder
+// holds it, else the one differing only in case (the first in byte order where a file system that
+// tells case apart holds several), followed through symbolic links. The error: the folder cannot be
+// listed (so no spelling can be told); a link cannot be followed; a Refusal: a folder, anything
+// else than a regular file (a pipe, a device), for a write a file the user may not write.
+NamedFile FindFile(const std::filesystem::path& path, Access access = Access::Read);
+
+// The names in the folder of `path` that differ from its name at most in case (the name as spelled
+// included, where the folder holds it), in byte order; names that lead by symbolic links to one of
+// them count once, hard links are names of their own (a rename onto one leaves the other the
+// previous file). Nothing, with the error, when the folder cannot be listed.
+std::vector<std::filesystem::path> Spellings(const std::filesystem::path& path, std::error_code& error);
 
 // How WriteFileSafely treats the file it replaces.
 enum class Backup {
@@ -97,21 +113,11 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
 // caller to remove; the error says why.
 std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
 
-// The names in the folder of `path` that differ from its name at most in the case of their letters
-// (the name as spelled included, where the folder holds it), in byte order.
-std::vector<std::filesystem::path> Spellings(const std::filesystem::path& path);
+// The system's own calls under ReadWholeFile and WriteFileSafely, one file per system.
 
-// The name under which a folder holds a file, found as Windows finds it: the path as spelled when
-// the folder holds that spelling, else the entry of its folder whose name differs from it only in
-// the case of its letters; the path as given when neither exists.
-std::filesystem::path ExistingSpelling(const std::filesystem::path& path);
-
-// The file a write of `path` replaces: the spelling its folder holds (ExistingSpelling), followed
-// through symbolic links to the file they lead to. When a link cannot be read or the links go round,
-// the error says why and the name reached is returned.
-std::filesystem::path FileToReplace(const std::filesystem::path& path, std::error_code& error);
-
-// The system's own calls under WriteFileSafely, one file per system.
+// Reads all a regular file holds, up to its end as it is read; anything else (a pipe, a device, a
+// folder) is refused as a Refusal without waiting on it.
+std::error_code ReadRegularFile(const std::filesystem::path& file, std::string& bytes);
 
 // A file this process writes beside the one it will replace. It is marked in use while the object
 // lives, so that another writer does not take it for one a killed write left behind.

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/systemerror.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,10 +9,6 @@
 namespace platform {
 
 namespace {
-
-std::error_code LastError() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
 
 HANDLE Handle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -27,7 +25,7 @@ std::error_code FileInUse::Create(const std::filesystem::path& path, bool) {
     // finds it cannot open it to delete it.
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError();
     fHandle = reinterpret_cast<std::intptr_t>(file);
     return {};
 }
@@ -36,7 +34,7 @@ std::error_code FileInUse::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
-        if (!WriteFile(Handle(fHandle), bytes.data(), piece, &written, nullptr)) return LastError();
+        if (!WriteFile(Handle(fHandle), bytes.data(), piece, &written, nullptr)) return LastSystemError();
         bytes.remove_prefix(written);
     }
     return {};
@@ -44,6 +42,37 @@ std::error_code FileInUse::Write(std::string_view bytes) {
 
 std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path&) {
     return FlushFileToDisk(written);
+}
+
+std::error_code ReadRegularFile(const std::filesystem::path& file, std::string& bytes) {
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
+    std::error_code ec;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        ec = LastSystemError();
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        ec = Refusal::Folder;
+    else if (GetFileType(handle) != FILE_TYPE_DISK)
+        ec = Refusal::NotAFile;
+    // In pieces to the end: only what the file really holds is ever allocated.
+    constexpr DWORD kPiece = 1 << 20;
+    bytes.clear();
+    while (!ec) {
+        const std::size_t old = bytes.size();
+        bytes.resize(old + kPiece);
+        DWORD got = 0;
+        const bool read = ReadFile(handle, bytes.data() + old, kPiece, &got, nullptr);
+        bytes.resize(old + got);
+        if (!read)
+            ec = LastSystemError();
+        else if (got == 0)
+            break;
+    }
+    CloseHandle(handle);
+    return ec;
 }
 
 void RemoveLeftOver(const std::filesystem::path& path) {
@@ -62,9 +91,9 @@ bool WriteProtected(const std::filesystem::path& path) {
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
+    if (file == INVALID_HANDLE_VALUE) return LastSystemError();
     std::error_code ec;
-    if (!FlushFileBuffers(file)) ec = LastError();
+    if (!FlushFileBuffers(file)) ec = LastSystemError();
     CloseHandle(file);
     return ec;
 }

@@ -191,9 +191,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     std::string line(value);
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
-    std::error_code error;
-    std::string bytes =
-        std::filesystem::exists(FileToRead(fPath), error) ? ReadWholeFile(fPath) : std::string();
+    const NamedFile found = FindFile(fPath);
+    std::string bytes = found.exists || found.error ? ReadWholeFile(fPath) : std::string();
     WriteFileSafely(fPath, IniText(std::move(bytes)).With(section, key, line), Backup::None);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/registrytexts.h"
 #include "platform/specialfolders.h"
+#include "platform/systemerror.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -404,10 +405,9 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    // Names the file, errno's text in parentheses.
+    // Names the file, the last error's text in parentheses.
     [[noreturn]] static void Fail(const std::string& what, const fs::path& path) {
-        const std::string cause = std::generic_category().message(errno);
-        throw RegistryError(what + PathToUtf8(path) + " (" + cause + ")");
+        throw RegistryError(what + PathToUtf8(path) + " (" + SystemErrorText(LastSystemError()) + ")");
     }
 
     int fFd;
@@ -425,8 +425,7 @@ public:
 
     // The hive as the file holds it; empty when there is no file yet.
     Hive Load() const {
-        std::error_code ec;
-        if (fs::status(FileToRead(fPath), ec).type() == fs::file_type::not_found) return {};
+        if (const NamedFile found = FindFile(fPath); !found.error && !found.exists) return {};
         std::string text;
         try {
             text = ReadWholeFile(fPath);

@@ -14,8 +14,4 @@ bool IsBareFileName(const QString& name);
 // any case.
 bool IsPreviousCopyName(const QString& name);
 
-// The names in the folder that spell the name (platform::Spellings), in byte order,
-// one for each file they reach: names of one file (hard or symbolic links) count once.
-QStringList Spellings(const QString& folder, const QString& name);
-
 } // namespace updater

@@ -1,5 +1,7 @@
 #include "updater/folderlock.h"
 
+#include "platform/systemerror.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,8 +20,10 @@ TFolderLock::TFolderLock(const QString& folder) {
     if (error == EWOULDBLOCK)
         fError = QStringLiteral("папка %1 уже обновляется").arg(folder);
     else if (error)
-        fError = QStringLiteral("папку %1 не удалось занять: %2")
-                     .arg(folder, QString::fromLocal8Bit(std::generic_category().message(error)));
+        fError =
+            QStringLiteral("папку %1 не удалось занять: %2")
+                .arg(folder,
+                     QString::fromStdString(platform::SystemErrorText({error, std::generic_category()})));
 }
 
 TFolderLock::~TFolderLock() {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/numformat.h"
 #include "platform/registry.h"
+#include "platform/systemerror.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -67,13 +68,6 @@ std::string Native(const QString& path) {
 const QStringList kCatalogNames = {QStringLiteral("Pribor.lib"), QStringLiteral("Pribor.libx"),
                                    QStringLiteral("Trub.lib")};
 
-// The file that the folder holds under the name, names that differ only in case being one file as on
-// Windows; empty when none.
-QString ExistingFile(const QString& file) {
-    const QString held = QFile::decodeName(platform::ExistingSpelling(Native(file)).c_str());
-    return QFileInfo(held).isFile() ? held : QString();
-}
-
 // A file as the file system knows it, whatever name reaches it: its device and inode.
 std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
     struct stat info {};
@@ -84,10 +78,6 @@ std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
 bool Taken(const QString& name) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(name), ignored));
-}
-
-QString SystemReason(const std::error_code& error) {
-    return QString::fromLocal8Bit(error.message());
 }
 
 std::unique_ptr<platform::RegistryKey> OpenSettings() {
@@ -282,7 +272,7 @@ void TForm1::FormCreate() {
     SetDescription({FromAnsi(PriborLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(PriborLib)),
                     FromAnsi(PriborLibX) + QStringLiteral(" дата:") + GetFileDateText(FromAnsi(PriborLibX)),
                     FromAnsi(TrubLib) + QStringLiteral(" дата: ") + GetFileDateText(FromAnsi(TrubLib))});
-    const bool xExists = QFileInfo(FromAnsi(PriborLibX)).isFile();
+    const bool xExists = platform::FindFile(platform::AnsiToPath(PriborLibX)).exists;
     etrPathPriborLib->SelectFolder(FolderOf(xExists ? PriborLibX : PriborLib));
     fDropDownPages->setCurrentIndex(1);
 }
@@ -468,19 +458,21 @@ QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
 // A file of this run, one it installs or a previous copy it made, is neither retired nor kept
 // again: the copies stay those of the files as they were before the run.
 void TForm1::RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& done) {
-    const QString existing = ExistingFile(copy);
-    if (existing.isEmpty() || OfThisRun(existing)) return;
+    const platform::NamedFile found = platform::FindFile(Native(copy));
+    const QString existing = QFile::decodeName(found.name.c_str());
+    if (!found.exists || OfThisRun(existing)) return;
     Kept(FileIdx, arrival, existing).older = true;
     Log(done);
 }
 
 bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
                       const QString& done, const QString& report, const QString& failed) {
-    const QString existing = ExistingFile(file);
-    if (existing.isEmpty() || OfThisRun(existing)) return true;
+    const platform::NamedFile found = platform::FindFile(Native(file));
+    const QString existing = QFile::decodeName(found.name.c_str());
+    if (!found.exists || OfThisRun(existing)) return true;
     // A copy's name taken under another spelling counts as taken; only an older copy the entry
     // retires may hold it.
-    const QString copy = QFile::decodeName(platform::ExistingSpelling(Native(to)).c_str());
+    const QString copy = QFile::decodeName(platform::FindFile(Native(to)).name.c_str());
     const auto retired = std::find_if(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
         return kept.entry == FileIdx && kept.copy == copy && kept.older;
     });
@@ -492,14 +484,14 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
         error = std::make_error_code(std::errc::file_exists);
     // The copy is of the file a symbolic link leads to, the one the new file replaces: a second
     // name of the link itself would lead to the new file.
-    const std::filesystem::path replaced =
-        error ? std::filesystem::path() : platform::FileToReplace(Native(existing), error);
+    const std::filesystem::path replaced = error ? std::filesystem::path() : found.file;
     const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
     if (!error) error = platform::KeepSecondName(replaced, Native(staged), fLinkStep);
     if (error) {
         Report(report);
         Log(failed);
-        wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2").arg(copy, SystemReason(error)));
+        wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
+                           .arg(copy, QString::fromStdString(platform::SystemErrorText(error))));
         return false;
     }
     TKept& entry = Kept(FileIdx, arrival, copy);
@@ -526,8 +518,9 @@ TForm1::TKept& TForm1::Kept(int FileIdx, const QString& arrival, const QString& 
 // The name under which the file N arrives: that of the current file, names that differ only in case
 // being one file, or for a catalog new to the folder the name the registry is given for it.
 QString TForm1::Spelling(const QString& N) const {
-    if (const QString held = ExistingFile(FromAnsi(fPathUserDoc) + N); !held.isEmpty())
-        return QFileInfo(held).fileName();
+    if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(fPathUserDoc) + N));
+        found.exists)
+        return QFile::decodeName(found.name.filename().c_str());
     for (const QString& name : kCatalogNames)
         if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
     return N;
@@ -550,8 +543,8 @@ void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
     for (TKept& kept : fKept)
         if (kept.entry == FileIdx && kept.arrival == name)
             if (const std::error_code error = Commit(kept)) {
-                wbpdt1->Refuse(
-                    QStringLiteral("прежняя копия %1 не сохранена: %2").arg(kept.copy, SystemReason(error)));
+                wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
+                                   .arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
                 return;
             }
     if (wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1)).IsCab())
@@ -591,7 +584,8 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
 void TForm1::PutBack(int FileIdx) {
     const auto failed = [&](const QString& file, const std::error_code& error) {
         Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не восстановлен: ") +
-            SystemReason(error).toHtmlEscaped() + QStringLiteral("</FONT>"));
+            QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() +
+            QStringLiteral("</FONT>"));
     };
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
         TKept& kept = *it;
@@ -676,8 +670,9 @@ void TForm1::wbpdt1Success() {
         // Under the names the folder holds them by. A catalog the folder lacks keeps the location it
         // had: a value naming a missing file would hide the user's catalog from the library.
         const auto record = [&](const QString& name, void (TUpDateBase::*set)(const std::string&)) {
-            if (const QString held = ExistingFile(FromAnsi(F) + name); !held.isEmpty())
-                (UpDateBase.get()->*set)(F + ToAnsi(QFileInfo(held).fileName()));
+            if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(F) + name));
+                found.exists)
+                (UpDateBase.get()->*set)(F + platform::PathToAnsi(found.name.filename()));
         };
         record(kCatalogNames[0], &TUpDateBase::SetPathPriborLib);
         record(kCatalogNames[1], &TUpDateBase::SetPathPriborLibX);
@@ -701,8 +696,9 @@ void TForm1::wbpdt1Success() {
 // The local date and time of the last write, at the two-second steps of DOS times: the short date
 // by the regional settings, a blank and the time, which is left out at exactly midnight.
 QString TForm1::GetFileDateText(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) return QStringLiteral("-");
+    const platform::NamedFile found = platform::FindFile(Native(path));
+    if (path.isEmpty() || !found.exists) return QStringLiteral("-");
+    const QFileInfo info(QFile::decodeName(found.file.c_str()));
     const QDateTime written = info.lastModified();
     const QDate date = written.date();
     const QTime time(written.time().hour(), written.time().minute(), written.time().second() & ~1);

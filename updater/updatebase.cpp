@@ -23,8 +23,7 @@ constexpr std::u16string_view kTrubLib = u"TrubLib";
 // A file, not a folder, found as a read finds it (a name in another case included); a link counts
 // by its target; an empty path names none.
 bool NamesFile(const std::string& aPath) {
-    std::error_code ignored;
-    return !aPath.empty() && fs::is_regular_file(platform::FileToRead(platform::AnsiToPath(aPath)), ignored);
+    return !aPath.empty() && platform::FindFile(platform::AnsiToPath(aPath)).exists;
 }
 
 // The key opened for writing, or null when it can be neither opened nor created.

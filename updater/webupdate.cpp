@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
+#include "platform/systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,12 +96,6 @@ bool IsWebPage(const QByteArray& contentType, const QByteArray& start) {
 // The start of a body that IsWebPage looks at.
 constexpr qsizetype kStart = 1024;
 
-// The system's reason for an error number; a full disk is said as such.
-QString SystemReason(int error) {
-    return error == ENOSPC ? QStringLiteral("диск заполнен")
-                           : QString::fromLocal8Bit(std::generic_category().message(error));
-}
-
 // A reason about a file of an entry: the file's name comes first when it is not the entry's own.
 QString About(const QString& entry, const QString& file, const QString& reason) {
     return file == entry ? reason : file + QStringLiteral(": ") + reason;
@@ -120,7 +115,10 @@ bool WriteAll(QFile& file, const QByteArray& block) {
 }
 
 QString WriteError(const QFileDevice& file) {
-    return file.error() == QFileDevice::ResourceError ? QStringLiteral("диск заполнен") : file.errorString();
+    return file.error() == QFileDevice::ResourceError
+               ? QString::fromStdString(
+                     platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)))
+               : file.errorString();
 }
 
 std::filesystem::perms NewFileMode() {
@@ -403,8 +401,10 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     QStringList members;
     if (const TCabError error = ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members);
         error.Failed()) {
-        const QString why =
-            error.error ? error.file + QStringLiteral(": ") + SystemReason(error.error) : error.text;
+        const QString why = error.error ? error.file + QStringLiteral(": ") +
+                                              QString::fromStdString(platform::SystemErrorText(
+                                                  {error.error, std::generic_category()}))
+                                        : error.text;
         return Fail(index, name,
                     {QStringLiteral("архив не распакован: %1").arg(why), error.error != 0, 0, error.error});
     }
@@ -436,24 +436,36 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
             return Fail(
                 index, name,
                 {QStringLiteral("имя %1 оканчивается на _old, как имена прежних копий файлов").arg(file)});
-        if (const QStringList spellings = Spellings(folder, file); spellings.size() > 1)
+        std::error_code unlisted;
+        const std::vector<std::filesystem::path> spellings =
+            platform::Spellings(QFile::encodeName(path).toStdString(), unlisted);
+        if (unlisted)
+            return Fail(index, name,
+                        {About(name, file, QString::fromStdString(platform::SystemErrorText(unlisted))), true,
+                         0, unlisted.value()});
+        if (spellings.size() > 1) {
+            QStringList names;
+            for (const std::filesystem::path& spelling : spellings)
+                names << QFile::decodeName(spelling.c_str());
             return Fail(
                 index, name,
                 {QStringLiteral("в папке несколько написаний имени %1: %2, неясно, какой файл заменить")
-                     .arg(file, spellings.join(QStringLiteral(" и ")))});
+                     .arg(file, names.join(QStringLiteral(" и ")))});
+        }
         if (fInstalled.contains(key) || claimed.contains(key))
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
         // What the move would refuse, refused before any file of the entry is moved. Links that
         // cannot be followed fail at the move, with the system's reason.
-        std::filesystem::path replaced;
-        if (const std::error_code refusal =
-                platform::CheckReplaceable(QFile::encodeName(path).toStdString(), replaced);
-            refusal == platform::Refusal::FileWriteProtected)
+        const platform::NamedFile replaced =
+            platform::FindFile(QFile::encodeName(path).toStdString(), platform::Access::Write);
+        if (replaced.error == platform::Refusal::FileWriteProtected)
             return Fail(
                 index, name,
-                {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.c_str()))});
-        else if (platform::IsRefusal(refusal))
-            return Fail(index, name, {About(name, file, QString::fromStdString(refusal.message()))});
+                {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.file.c_str()))});
+        else if (platform::IsRefusal(replaced.error))
+            return Fail(
+                index, name,
+                {About(name, file, QString::fromStdString(platform::SystemErrorText(replaced.error)))});
         claimed << key;
     }
     fInstalled << claimed;
@@ -471,9 +483,10 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     std::filesystem::permissions(source, NewFileMode(), error);
     if (!error) error = platform::InstallFile(source, QFile::encodeName(to).toStdString());
     if (error)
-        return Fail(index, name,
-                    {About(name, QFileInfo(to).fileName(), QString::fromLocal8Bit(error.message())), true, 0,
-                     error.value()});
+        return Fail(
+            index, name,
+            {About(name, QFileInfo(to).fileName(), QString::fromStdString(platform::SystemErrorText(error))),
+             true, 0, error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
 }

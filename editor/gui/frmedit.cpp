@@ -412,8 +412,7 @@ void TfrmEdit::ApplyTachData() {
 
 void TfrmEdit::LoadRadMaska(const fs::path& aFileName) {
     // Without a file the values stay empty: the defaults stand in only for keys a file lacks.
-    std::error_code ec;
-    if (aFileName.empty() || !fs::is_regular_file(platform::FileToRead(aFileName), ec)) return;
+    if (aFileName.empty() || !platform::FindFile(aFileName).exists) return;
     const platform::IniFile ini(aFileName);
     for (int row = 0; row < int(std::size(kRadMaska)); ++row) {
         const std::string value =

@@ -535,7 +535,7 @@ void TfrmPriborLibEdit::SaveCatalog(const char* aExt,
     // on Windows: record the file really written.
     std::filesystem::path file = platform::AnsiToPath(name);
     if (aLowerExt) file.replace_extension(aExt);
-    file = platform::ExistingSpelling(file);
+    file = platform::FindFile(file).name;
     std::error_code ec;
     if (std::filesystem::exists(file, ec) &&
         !platform::CurrentDialogs().Confirm("Файл " + platform::PathToUtf8(file) +

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include "platform/ansipath.h"
+#include "platform/systemerror.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -205,21 +207,46 @@ TEST_F(FilesTest, InstallsAFileWrittenBesideTheTarget) {
     EXPECT_EQ(Names(), (std::set<std::string>{".download", "Pribor.libx", "folder"}));
 }
 
+// A full disk reads the same in every message, whichever way the system reports it; Windows' own
+// texts arrive in UTF-8 like every other, without the line break and full stop it ends them with.
+TEST(SystemErrorTest, OneTextForOneCause) {
+    EXPECT_EQ(SystemErrorText(std::make_error_code(std::errc::no_space_on_device)), "диск заполнен");
+#ifdef _WIN32
+    constexpr int kDiskFull = 112, kFileNotFound = 2; // ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND
+    EXPECT_EQ(SystemErrorText({kDiskFull, std::system_category()}), "диск заполнен");
+    const std::string text = SystemErrorText({kFileNotFound, std::system_category()});
+    EXPECT_TRUE(IsValidUtf8(text)) << text;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '.') << text;
+#endif
+}
+
 } // namespace
 
 // Windows finds a file whatever the case of its name; the exact spelling wins where both exist.
 TEST_F(FilesTest, FindsTheSpellingTheFolderHolds) {
     WriteFileSafely(dir / "Trub.lib", "t", Backup::None);
     WriteFileSafely(dir / u8"Прибор.libx", "p", Backup::None); // UTF-8 names on every system
-    EXPECT_EQ(ExistingSpelling(dir / "TRUB.LIB"), dir / "Trub.lib");
-    EXPECT_EQ(ExistingSpelling(dir / u8"прибор.LIBX"), dir / u8"Прибор.libx");
-    EXPECT_EQ(ExistingSpelling(dir / "Trub.lib_old"), dir / "Trub.lib_old") << "no such file: as given";
+    EXPECT_EQ(FindFile(dir / "TRUB.LIB").name, dir / "Trub.lib");
+    EXPECT_EQ(FindFile(dir / u8"прибор.LIBX").name, dir / u8"Прибор.libx");
+    EXPECT_EQ(FindFile(dir / "Trub.lib_old").name, dir / "Trub.lib_old") << "no such file: as given";
     // A second spelling, which a safe write would not make; only a file system that tells case
     // apart holds both.
     std::ofstream(dir / "trub.lib") << "t2";
     if (Names().count("trub.lib") == 0) return;
-    EXPECT_EQ(ExistingSpelling(dir / "trub.lib"), dir / "trub.lib");
-    EXPECT_EQ(ExistingSpelling(dir / "TRUB.lib"), dir / "Trub.lib") << "the first in byte order";
+    EXPECT_EQ(FindFile(dir / "trub.lib").name, dir / "trub.lib");
+    EXPECT_EQ(FindFile(dir / "TRUB.lib").name, dir / "Trub.lib") << "the first in byte order";
+    // Names that lead by symbolic links to one entry are one spelling; hard links are two, since a
+    // rename onto one leaves the other the previous file.
+    fs::remove(dir / "trub.lib");
+    fs::create_symlink("Trub.lib", dir / "TRUB.LIB");
+    std::error_code error;
+    EXPECT_EQ(Spellings(dir / "trub.lib", error), std::vector<fs::path>{"TRUB.LIB"});
+    fs::remove(dir / "TRUB.LIB");
+    fs::create_hard_link(dir / "Trub.lib", dir / "TRUB.LIB");
+    EXPECT_EQ(Spellings(dir / "trub.lib", error), (std::vector<fs::path>{"TRUB.LIB", "Trub.lib"}));
+    EXPECT_FALSE(error);
 }
 
 // The second name is a link where one can be made, else a copy; either way the file stays where it
@@ -388,18 +415,20 @@ TEST_F(FilesTest, WritesTheFileASymbolicLinkLeadsTo) {
 }
 
 // A name that is not a regular file, or whose links end in one, is refused naming what it is, and
-// nothing changes.
+// nothing changes. A read refuses it too, without waiting on a pipe or reading a device.
 TEST_F(FilesTest, RefusesWhatIsNotARegularFile) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     fs::create_directory(dir / "folder");
     fs::create_symlink("pipe", dir / "to pipe");
     fs::create_symlink("folder", dir / "to folder");
+    fs::create_symlink("/dev/null", dir / "to null");
     const std::set<std::string> names = Names();
     const struct {
         const char* name;
         const char* end; // where its links end
         const char* reason;
     } cases[] = {
+        {"to null", "/dev/null", "это не обычный файл"},
         {"pipe", "pipe", "это не обычный файл"},
         {"to pipe", "pipe", "это не обычный файл"},
         {"to folder", "folder", "это папка"},
@@ -416,6 +445,13 @@ TEST_F(FilesTest, RefusesWhatIsNotARegularFile) {
             EXPECT_EQ(error, "Не удалось заменить файл: " + PathToUtf8(dir / c.end) + " (" + c.reason + ")");
             EXPECT_EQ(Names(), names);
         }
+        std::string error;
+        try {
+            ReadWholeFile(dir / c.name);
+        } catch (const FileError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Не удалось открыть файл: " + PathToUtf8(dir / c.name) + " (" + c.reason + ")");
     }
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
@@ -721,6 +757,41 @@ TEST_F(FilesTest, SaysWhichFolderIsWriteProtected) {
     EXPECT_EQ(text, "Папка защищена от записи: " + PathToUtf8(dir));
     EXPECT_EQ(ReadWholeFile(file), "previous");
     EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+}
+
+// A folder that may be searched and written but not listed cannot tell which spelling a name means:
+// the read and the save say why instead of taking the spelling given (which would find no file, and
+// make a second one beside it). The superuser may list any folder, so they run as another user.
+TEST_F(FilesTest, AFolderThatCannotBeListedFailsTheLookUp) {
+    const fs::path folder = dir / "base", file = folder / "Pribor.libx";
+    fs::create_directory(folder);
+    WriteFileSafely(folder / "PRIBOR.LIBX", "catalog", Backup::None);
+    ASSERT_EQ(::chmod((folder / "PRIBOR.LIBX").c_str(), 0666), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    const std::string text = InAChild([&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("no other user");
+        std::string text;
+        for (const auto& action : std::vector<std::function<void()>>{
+                 [&] { ReadWholeFile(file); }, [&] { WriteFileSafely(file, "new", Backup::KeepBak); }}) {
+            try {
+                action();
+                text += "done\n";
+            } catch (const FileError& e) {
+                text += e.what() + std::string("\n");
+            }
+        }
+        return text;
+    });
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const std::string reason = " (" + std::generic_category().message(EACCES) + ")\n";
+    EXPECT_EQ(text, "Не удалось открыть файл: " + PathToUtf8(file) + reason +
+                        "Не удалось записать файл: " + PathToUtf8(file) + reason);
+    EXPECT_EQ(ReadWholeFile(folder / "PRIBOR.LIBX"), "catalog");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // What a save's link step saw of the save's temporary file.

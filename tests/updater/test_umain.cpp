@@ -6,6 +6,7 @@
 #include "updater/progressitem.h"
 #include "updater/webupdate.h"
 
+#include "platform/files.h"
 #include "platform/numformat.h"
 #include "platform/registry.h"
 #include "tests/platform/usersandbox.h"
@@ -194,10 +195,12 @@ TEST_F(FormTest, StartsWithDefaultsWhenNothingIsStored) {
     EXPECT_FALSE(Child<updater::TProgressItem>("prgrstmPriborLib").ShowValue());
 }
 
+// A catalog the folder holds in another case than the registry's is the one the window dates and
+// whose folder it starts in, as the catalog library reads it.
 TEST_F(FormTest, StartsWithTheStoredSettingsAndTheFilesDates) {
-    WriteFile(F + "Pribor.libx", "x");
+    WriteFile(F + "PRIBOR.LIBX", "x");
     WriteFile(F + "Trub.lib", "t");
-    QFile libx(F + "Pribor.libx");
+    QFile libx(F + "PRIBOR.LIBX");
     ASSERT_TRUE(libx.open(QIODevice::ReadWrite));
     ASSERT_TRUE(
         libx.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
@@ -465,13 +468,14 @@ const CopiesCase kCopiesCases[] = {
      {{"Trub.lib", "Trub.lib"}},
      {"Trub.lib", "Trub.lib"},
      false},
-    // A hard link stands in for a file system that folds case, where both names reach one file.
+    // Hard links are two names: a file installed under one would leave the other the previous file,
+    // so a name both spell is refused as ambiguous; a run that installs neither keeps the copy.
     {"one file under two names, the old binary arriving",
      {"pribor.lib"},
      {"Pribor.lib"},
-     {{"Pribor.lib", "new"}, {"pribor.lib", "pribor.lib"}, {"pribor.lib_old", "pribor.lib"}},
+     {{"Pribor.lib", "pribor.lib"}, {"pribor.lib", "pribor.lib"}},
      {},
-     true,
+     false,
      "Pribor.lib"},
     {"one file under two names, the XML catalog arriving",
      {"pribor.lib"},
@@ -945,8 +949,9 @@ TEST_P(FormFailure, IsLoggedAndLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormFailure, ::testing::ValuesIn(kFailureCases), testenv::CaseName());
 
-// A full disk is named as such. The run goes on in a child process, into a small file system of its
-// own in namespaces of its own; where the system grants no such namespaces, the test is skipped.
+// A full disk is named as such, in the same words by every step. The run goes on in a child process,
+// into a small file system of its own in namespaces of its own; where the system grants no such
+// namespaces, the test is skipped.
 TEST_F(FormTest, AFullDiskIsNamedInTheLog) {
     if (const QString full = qEnvironmentVariable("UPDATER_FULL_DISK"); !full.isEmpty()) {
         server.Serve("/files/Trub.lib", QByteArray(1 << 20, 't'));
@@ -954,6 +959,14 @@ TEST_F(FormTest, AFullDiskIsNamedInTheLog) {
         Run(full);
         EXPECT_TRUE(Log().contains(R + "Файл <B>Trub.lib</B> не загружен: диск заполнен</FONT>"))
             << Log().join('\n').toStdString();
+        // A save of the catalog library on the same full disk says it in the same words.
+        try {
+            platform::WriteFileSafely((full + "/Pribor.libx").toStdString(), std::string(1 << 20, 'p'),
+                                      platform::Backup::None);
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const platform::FileError& error) {
+            EXPECT_TRUE(std::string(error.what()).ends_with(" (диск заполнен)")) << error.what();
+        }
         EXPECT_TRUE(QDir(full).entryList(QDir::Files | QDir::Hidden).isEmpty());
         return;
     }
