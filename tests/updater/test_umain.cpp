@@ -1021,7 +1021,7 @@ TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
 
     // What the killed run held hidden in the folder, the next run removes.
-    ASSERT_FALSE(TargetFiles().filter(QRegularExpression("^\\.")).isEmpty());
+    ASSERT_FALSE(TargetFiles().filter(QRegularExpression("^\\.")).isEmpty()) << TargetFiles().join(" ").toStdString();
     server.Serve("/files/Trub.lib", "new Trub.lib");
     Run(target);
     EXPECT_EQ(TargetFiles(),
