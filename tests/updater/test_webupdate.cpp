@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,29 @@ TEST_F(WebUpdateTest, AReplacedFileAKilledRunKeptBecomesThePreviousCopy) {
     EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.lib", "Trub.lib", "Trub.lib_old"}));
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "new trub");
     EXPECT_EQ(ReadFile(target + "/Trub.lib_old"), "old trub");
+}
+
+// The control file is held in memory: a run killed at any point leaves no copy of it behind.
+TEST_F(WebUpdateTest, TheControlFileLeavesNoCopyBehind) {
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    const QString temp = Folder(sandbox.Temp() / "tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const std::optional<QByteArray> previous =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    QStringList seen;
+    update.OnBeforeFileDownload = [&](int, const QString&, QString&) {
+        seen = QDir(temp).entryList(QDir::Files | QDir::Hidden);
+        seen << (QDir::tempPath() == temp ? "" : "elsewhere");
+    };
+    update.DoUpdate();
+    if (previous)
+        qputenv("TMPDIR", *previous);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(seen, QStringList{""});
 }
 
 // A file that arrives with the bytes of the file in place replaces nothing: the file stays, the
