@@ -644,9 +644,10 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
 
 void TForm1::PutBack(int FileIdx) {
     // A step that fails says where the bytes it was to put back are.
-    const auto failed = [&](const QString& file, const std::error_code& error, const QString& where) {
-        Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не восстановлен: ") +
-            SystemReason(error).toHtmlEscaped() +
+    const auto failed = [&](const QString& file, const std::error_code& error, const QString& where,
+                            const QString& what = QStringLiteral("восстановлен")) {
+        Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не ") + what +
+            QStringLiteral(": ") + SystemReason(error).toHtmlEscaped() +
             (where.isEmpty() ? QString()
                              : QStringLiteral(", прежнее содержимое сохранено в <B>") + where.toHtmlEscaped() +
                                    QStringLiteral("</B>")) +
@@ -661,18 +662,20 @@ void TForm1::PutBack(int FileIdx) {
             if (now && std::any_of(fPlaced.cbegin(), fPlaced.cend(), [&](const TPlaced& placed) {
                     return placed.entry == FileIdx && placed.id == *now;
                 })) {
-                // Where this fails, the kept name is one the next run puts back as the "_old" copy.
+                // Where this fails, the file stays replaced and its previous copy keeps the "_old" name
+                // (or one the next run gives it), so the older copy goes as it would have.
                 if (const std::error_code error = platform::MoveFileTo(Native(copy), Native(kept.file),
-                                                                       platform::IfTargetExists::Replace))
+                                                                       platform::IfTargetExists::Replace)) {
                     failed(kept.shown, error, copy);
-                else
-                    Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") +
-                        kept.shown.toHtmlEscaped() + QStringLiteral("</B></FONT>"));
+                    continue;
+                }
+                Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + kept.shown.toHtmlEscaped() +
+                    QStringLiteral("</B></FONT>"));
             } else if (!kept.committed || now == kept.id) {
                 std::error_code error;
                 if (kept.committed && !kept.replaced) std::filesystem::remove(Native(kept.copy), error);
                 if (error)
-                    failed(kept.copy, error, QString());
+                    failed(kept.copy, error, QString(), QStringLiteral("удалён"));
                 else
                     Log(QStringLiteral("Отменено переименование файла <B>") + kept.shown.toHtmlEscaped() +
                         QStringLiteral("</B>"));
@@ -711,12 +714,12 @@ void TForm1::PutBack(int FileIdx) {
     for (const TPlaced& placed : fPlaced)
         if (placed.entry == FileIdx && Identity(placed.file) == placed.id && !replacing(placed)) {
             if (std::error_code error; !std::filesystem::remove(Native(placed.file), error))
-                failed(placed.file, error, QString());
+                failed(placed.file, error, QString(), QStringLiteral("удалён"));
             else
                 Log(QStringLiteral("Отменена установка файла <B>") + placed.file.toHtmlEscaped() +
                     QStringLiteral("</B>"));
         }
-    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx; });
+    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx && kept.aside.isEmpty(); });
     std::erase_if(fPlaced, [&](const TPlaced& placed) { return placed.entry == FileIdx; });
 }
 

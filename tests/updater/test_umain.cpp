@@ -763,6 +763,35 @@ TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     EXPECT_FALSE(CloseShown());
 }
 
+// An undo step that fails says so and where the bytes are, and leaves them under a name that the
+// next run puts back rather than removes: here the name of a previous copy taken by a folder
+// before the undo.
+TEST_F(FormTest, AnUndoStepThatFailsSaysWhereTheBytesAre) {
+    WriteFile(F + "pribor.lib", "old lib");
+    WriteFile(F + "pribor.lib_old", "older lib");
+    WriteFile(F + "Pribor.libx", "old libx");
+    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
+    server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
+    Control({"Base.cab"});
+    Form();
+    Web().OnFileFailed = [&, shown = Web().OnFileFailed](int index, const QString& name, const QString& why) {
+        std::filesystem::remove((F + "pribor.lib_old").toStdString());
+        ASSERT_TRUE(QDir().mkpath(F + "pribor.lib_old/in"));
+        shown(index, name, why);
+    };
+    Run(target);
+    const QString held = F + ".ravindo_update_base-previous.pribor.lib_old";
+    EXPECT_EQ(ReadFile(held), "older lib");
+    EXPECT_EQ(ReadFile(F + "pribor.lib"), "old lib");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
+    EXPECT_TRUE(Log().contains(R + "Файл <B>" + F + "pribor.lib_old</B> не восстановлен: " +
+                               QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message()) +
+                               ", прежнее содержимое сохранено в <B>" + held + "</B></FONT>"))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().filter(F + "pribor.lib_old</B> не удалён: ").size(), 1) << Log().join('\n').toStdString();
+    EXPECT_FALSE(Log().contains("Отменено переименование файла <B>" + F + "pribor.lib</B>"));
+}
+
 // One run at a time in a folder: a run that finds the folder held says so and changes nothing.
 TEST_F(FormTest, ARunFindingTheFolderHeldChangesNothing) {
     WriteFile(F + "Trub.lib", "old trub");
