@@ -524,8 +524,10 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
     entry.shown = existing;
     entry.file = QFile::decodeName(replaced.c_str());
     entry.id = Identity(existing);
+    // The rename replaces a name: a second name of the same file stays in place with it.
     std::error_code unresolved;
-    entry.replaced = platform::FileToReplace(Native(FromAnsi(fPathUserDoc) + arrival), unresolved) == replaced;
+    entry.replaced =
+        platform::FileToReplace(Native(FromAnsi(fPathUserDoc) + arrival), unresolved) == replaced;
     Log(done);
     return true;
 }
@@ -625,8 +627,8 @@ std::error_code TForm1::Commit(TKept& kept) {
     } else if (!kept.file.isEmpty()) {
         const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
         error = platform::KeepSecondName(Native(kept.file), Native(staged), NoLink);
-        if (!error &&
-            (error = platform::MoveFileTo(Native(staged), Native(kept.copy), platform::IfTargetExists::Replace)))
+        if (!error && (error = platform::MoveFileTo(Native(staged), Native(kept.copy),
+                                                    platform::IfTargetExists::Replace)))
             QFile::remove(staged);
     }
     kept.committed = !error;
@@ -649,8 +651,8 @@ void TForm1::PutBack(int FileIdx) {
         Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не ") + what +
             QStringLiteral(": ") + SystemReason(error).toHtmlEscaped() +
             (where.isEmpty() ? QString()
-                             : QStringLiteral(", прежнее содержимое сохранено в <B>") + where.toHtmlEscaped() +
-                                   QStringLiteral("</B>")) +
+                             : QStringLiteral(", прежнее содержимое сохранено в <B>") +
+                                   where.toHtmlEscaped() + QStringLiteral("</B>")) +
             QStringLiteral("</FONT>"));
     };
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
@@ -669,8 +671,8 @@ void TForm1::PutBack(int FileIdx) {
                     failed(kept.shown, error, copy);
                     continue;
                 }
-                Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") + kept.shown.toHtmlEscaped() +
-                    QStringLiteral("</B></FONT>"));
+                Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") +
+                    kept.shown.toHtmlEscaped() + QStringLiteral("</B></FONT>"));
             } else if (!kept.committed || now == kept.id) {
                 std::error_code error;
                 if (kept.committed && !kept.replaced) std::filesystem::remove(Native(kept.copy), error);
@@ -689,10 +691,12 @@ void TForm1::PutBack(int FileIdx) {
         std::error_code error;
         QString where = kept.aside;
         if (kept.committed) {
-            error = platform::MoveFileTo(Native(kept.aside), Native(kept.copy), platform::IfTargetExists::Replace);
+            error = platform::MoveFileTo(Native(kept.aside), Native(kept.copy),
+                                         platform::IfTargetExists::Replace);
             // Not left under a name that a later run removes: under one it puts back.
             if (const QString held = TWebUpdate::KeptName(kept.copy);
-                error && !platform::MoveFileTo(Native(kept.aside), Native(held), platform::IfTargetExists::Fail))
+                error &&
+                !platform::MoveFileTo(Native(kept.aside), Native(held), platform::IfTargetExists::Fail))
                 where = held;
         } else if (!kept.aside.isEmpty()) {
             QFile::remove(kept.aside); // a second name of the copy, which kept its name

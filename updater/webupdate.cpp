@@ -129,7 +129,7 @@ bool WriteAll(QIODevice& file, const QByteArray& block) {
 QString WriteError(const QIODevice& device) {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
     return file && file->error() == QFileDevice::ResourceError ? QStringLiteral("диск заполнен")
-                                                                : device.errorString();
+                                                               : device.errorString();
 }
 
 std::filesystem::perms NewFileMode() {
@@ -548,7 +548,8 @@ QString TWebUpdate::KeptName(const QString& copy) {
 void TWebUpdate::RemoveLeftOvers(const QString& folder) {
     namespace fs = std::filesystem;
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     std::error_code error;
     const auto regular = [&](const QString& name) {
         return fs::is_regular_file(fs::symlink_status(Native(dir.filePath(name)), error));
@@ -559,9 +560,12 @@ void TWebUpdate::RemoveLeftOvers(const QString& folder) {
         const fs::path kept = Native(dir.filePath(name));
         const fs::path current = platform::FileToReplace(Native(dir.filePath(copy.chopped(4))), error);
         const bool unfinished =
-            std::any_of(names.cbegin(), names.cend(), [&](const QString& other) {
-                return IsLeftOver(other, kDownloadPrefix) && fs::equivalent(kept, Native(dir.filePath(other)), error);
-            }) || SameBytes(kept, current);
+            std::any_of(names.cbegin(), names.cend(),
+                        [&](const QString& other) {
+                            return IsLeftOver(other, kDownloadPrefix) &&
+                                   fs::equivalent(kept, Native(dir.filePath(other)), error);
+                        }) ||
+            SameBytes(kept, current);
         if (unfinished) {
             fs::remove(kept, error);
         } else if ((error = platform::MoveFileTo(kept, platform::ExistingSpelling(Native(dir.filePath(copy))),
@@ -608,8 +612,9 @@ bool TWebUpdate::Fail(int index, const QString& name, const Problem& problem) {
     return false;
 }
 
-TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QIODevice& into, qint64 limit, const QString& progressName,
-                                      Received& got, Problem& problem, int deadline) {
+TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QIODevice& into, qint64 limit,
+                                      const QString& progressName, Received& got, Problem& problem,
+                                      int deadline) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
     // Lengths are checked against what arrives, so the body must come as the server counts it.

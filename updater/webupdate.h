@@ -152,8 +152,8 @@ public:
     std::function<void(int FileIdx, const QString& FileName)> OnFilePlaced;
     // Right before a file of the entry replaces the file in place at FileName: the handler may name
     // in Copy the "_old" path that the file replaced is to take. The file replaced, the very one in
-    // place at that instant, is then left under KeptName(Copy). Not raised for a file new to the
-    // folder, nor for one that replaces nothing (OnFileUnchanged).
+    // place at that instant, is then left under KeptName(Copy). Not raised for a file that replaces
+    // nothing (OnFileUnchanged).
     std::function<void(int FileIdx, const QString& FileName, QString& Copy)> OnBeforeFilePlace;
     // A file of the entry arrived with exactly the bytes of the file in place at FileName: that file
     // stays, and OnFilePlaced is not raised.

@@ -525,7 +525,10 @@ const CopiesCase kCopiesCases[] = {
     {"folder in lower case", {"trub.lib"}, {"Trub.lib"}, {{"trub.lib", "new"}, {"trub.lib_old", "trub.lib"}}},
     {"new catalog in lower case", {}, {"trub.lib"}, {{"Trub.lib", "new"}}},
     // An older copy is the only copy of its version until a newer one takes its name.
-    {"previous copy alone", {"Trub.lib_old"}, {"Trub.lib"}, {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib_old"}}},
+    {"previous copy alone",
+     {"Trub.lib_old"},
+     {"Trub.lib"},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib_old"}}},
     {"old-layout previous copy alone",
      {"pribor.lib_old", "Pribor.libx"},
      {"Pribor.libx"},
@@ -770,7 +773,8 @@ TEST_F(FormTest, AnUndoStepThatFailsSaysWhereTheBytesAre) {
     WriteFile(F + "pribor.lib", "old lib");
     WriteFile(F + "pribor.lib_old", "older lib");
     WriteFile(F + "Pribor.libx", "old libx");
-    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
+    // Leads round: no file takes it, and the cabinet fails after its first file.
+    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString());
     server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
     Form();
@@ -784,9 +788,10 @@ TEST_F(FormTest, AnUndoStepThatFailsSaysWhereTheBytesAre) {
     EXPECT_EQ(ReadFile(held), "older lib");
     EXPECT_EQ(ReadFile(F + "pribor.lib"), "old lib");
     EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
-    EXPECT_TRUE(Log().contains(R + "Файл <B>" + F + "pribor.lib_old</B> не восстановлен: " +
-                               QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message()) +
-                               ", прежнее содержимое сохранено в <B>" + held + "</B></FONT>"))
+    EXPECT_TRUE(
+        Log().contains(R + "Файл <B>" + F + "pribor.lib_old</B> не восстановлен: " +
+                       QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message()) +
+                       ", прежнее содержимое сохранено в <B>" + held + "</B></FONT>"))
         << Log().join('\n').toStdString();
     EXPECT_EQ(Log().filter(F + "pribor.lib_old</B> не удалён: ").size(), 1) << Log().join('\n').toStdString();
     EXPECT_FALSE(Log().contains("Отменено переименование файла <B>" + F + "pribor.lib</B>"));

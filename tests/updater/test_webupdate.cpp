@@ -698,7 +698,9 @@ TEST_F(WebUpdateTest, AFileAlreadyInPlaceReplacesNothing) {
     const fs::path probe = sandbox.Temp() / "probe";
     fs::create_hard_link((target + "/Trub.lib").toStdString(), probe);
     QStringList unchanged;
-    update.OnFileUnchanged = [&](int index, const QString& path) { unchanged << QString::number(index) + ":" + path; };
+    update.OnFileUnchanged = [&](int index, const QString& path) {
+        unchanged << QString::number(index) + ":" + path;
+    };
     update.OnBeforeFilePlace = [&](int, const QString&, QString&) { ADD_FAILURE() << "placed"; };
     server.Serve("/Trub.lib", "trub");
     Control({{Url("/Trub.lib"), "Trub.lib", {}}});
