@@ -134,8 +134,9 @@ private:
     std::vector<Line> fLines;
 };
 
-// The file's text; nothing when it cannot be read.
-std::optional<IniText> Read(const std::filesystem::path& path) {
+// The text held, else the file's; nothing when it cannot be read.
+std::optional<IniText> Read(const std::optional<std::string>& held, const std::filesystem::path& path) {
+    if (held) return IniText(*held);
     try {
         return IniText(ReadWholeFile(path));
     } catch (const FileError&) {
@@ -143,10 +144,9 @@ std::optional<IniText> Read(const std::filesystem::path& path) {
     }
 }
 
-// The file's value of the key; nothing when the file, section or key is missing or unreadable.
-std::optional<std::string> Lookup(const std::filesystem::path& path, std::string_view section,
+// The value of the key; nothing when the text, section or key is missing.
+std::optional<std::string> Lookup(const std::optional<IniText>& text, std::string_view section,
                                   std::string_view key) {
-    const std::optional<IniText> text = Read(path);
     if (!text) return std::nullopt;
     IniText::Place place = text->Find(section, key);
     if (!place.key) return std::nullopt;
@@ -155,18 +155,24 @@ std::optional<std::string> Lookup(const std::filesystem::path& path, std::string
 
 } // namespace
 
+IniFile IniFile::OfBytes(std::string bytes) {
+    IniFile held({});
+    held.fHeld = std::move(bytes);
+    return held;
+}
+
 bool IniFile::SectionExists(std::string_view section) const {
-    const std::optional<IniText> text = Read(fPath);
+    const std::optional<IniText> text = Read(fHeld, fPath);
     return text && text->HasSection(section);
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return Lookup(fPath, section, key).has_value();
+    return Lookup(Read(fHeld, fPath), section, key).has_value();
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view aDefault) const {
-    return Lookup(fPath, section, key).value_or(std::string(aDefault));
+    return Lookup(Read(fHeld, fPath), section, key).value_or(std::string(aDefault));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -188,6 +194,7 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (fHeld) throw FileError("Не удалось записать файл: текст только для чтения");
     std::string line(value);
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';

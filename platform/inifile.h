@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ namespace platform {
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path path) : fPath(std::move(path)) {}
+    // The bytes of an ini file held in memory, for reading only (a write raises FileError).
+    static IniFile OfBytes(std::string bytes);
 
     const std::filesystem::path& Path() const { return fPath; }
 
@@ -50,6 +53,7 @@ public:
 
 private:
     std::filesystem::path fPath;
+    std::optional<std::string> fHeld;
 };
 
 } // namespace platform

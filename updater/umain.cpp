@@ -75,6 +75,11 @@ std::optional<std::pair<quint64, quint64>> Identity(const QString& file) {
     return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
 }
 
+// A link step that makes none, so that a second name is always a copy of its own.
+std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path&) {
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
 bool Taken(const QString& name) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(name), ignored));
@@ -99,6 +104,11 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::SetLinkStep(platform::LinkStep step) {
+    fLinkStep = step;
+    wbpdt1->SetLinkStep(step);
+}
 
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
@@ -219,6 +229,10 @@ void TForm1::CreateControls() {
     };
     wbpdt1->OnBeforeCabFileMove = [this](int index, QString& name) { wbpdt1BeforeCabFileMove(index, name); };
     wbpdt1->OnFilePlaced = [this](int index, const QString& name) { wbpdt1FilePlaced(index, name); };
+    wbpdt1->OnBeforeFilePlace = [this](int index, const QString& name, QString& copy) {
+        wbpdt1BeforeFilePlace(index, name, copy);
+    };
+    wbpdt1->OnFileUnchanged = [this](int index, const QString& name) { wbpdt1FileUnchanged(index, name); };
     wbpdt1->OnNewURL = [this](const QString& url) { wbpdt1NewURL(url); };
 
     connect(lrgbtndtmPriborButton, &QPushButton::clicked, this, &TForm1::lrgbtndtmPriborItemButtonClick);
@@ -394,8 +408,7 @@ void TForm1::lrgbtndtmPriborItemButtonClick() {
     wbpdt1->DoUpdate();
     // The older copies the run retired go for good.
     for (const TKept& kept : fKept)
-        for (const QString& hidden : {kept.aside, kept.committed ? QString() : kept.staged})
-            if (!hidden.isEmpty()) QFile::remove(hidden);
+        if (!kept.aside.isEmpty()) QFile::remove(kept.aside);
     fKept.clear();
     fPlaced.clear();
     lrgbtndtmPriborButton->setEnabled(true);
@@ -433,10 +446,10 @@ QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
     const QString name = Spelling(N);
     const QString f = F.toHtmlEscaped();
     const QString n = name.toHtmlEscaped();
-    RetireOld(FileIdx, name, F + name + QStringLiteral("_old"),
+    RetireOld(FileIdx, name, F + name + QStringLiteral("_old"), F + name,
               QStringLiteral("Удалён файл <B>") + f + n + QStringLiteral("_old</B>"));
     if (N.toLower().contains(u"pribor")) {
-        RetireOld(FileIdx, name, F + QStringLiteral("pribor.lib_old"),
+        RetireOld(FileIdx, name, F + QStringLiteral("pribor.lib_old"), F + QStringLiteral("pribor.lib"),
                   QStringLiteral("Удалён файл ") + f + QStringLiteral(" <B>pribor.lib_old</B>"));
         if (!KeepCopy(FileIdx, name, F + QStringLiteral("pribor.lib"), F + QStringLiteral("pribor.lib_old"),
                       QStringLiteral("Имеющийся файл <B>") + f +
@@ -457,19 +470,25 @@ QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
 
 // A file of this run, one it installs or a previous copy it made, is neither retired nor kept
 // again: the copies stay those of the files as they were before the run.
-void TForm1::RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& done) {
-    const platform::NamedFile found = platform::FindFile(Native(copy));
+QString TForm1::ToKeep(const QString& file) const {
+    const platform::NamedFile found = platform::FindFile(Native(file));
     const QString existing = QFile::decodeName(found.name.c_str());
-    if (!found.exists || OfThisRun(existing)) return;
+    return !found.exists || OfThisRun(existing) ? QString() : existing;
+}
+
+// An older copy is the user's only copy of its version until a newer one takes its name.
+void TForm1::RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& file,
+                       const QString& done) {
+    const QString existing = ToKeep(copy);
+    if (existing.isEmpty() || ToKeep(file).isEmpty()) return;
     Kept(FileIdx, arrival, existing).older = true;
     Log(done);
 }
 
 bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
                       const QString& done, const QString& report, const QString& failed) {
-    const platform::NamedFile found = platform::FindFile(Native(file));
-    const QString existing = QFile::decodeName(found.name.c_str());
-    if (!found.exists || OfThisRun(existing)) return true;
+    const QString existing = ToKeep(file);
+    if (existing.isEmpty()) return true;
     // A copy's name taken under another spelling counts as taken; only an older copy the entry
     // retires may hold it.
     const QString copy = QFile::decodeName(platform::FindFile(Native(to)).name.c_str());
@@ -484,9 +503,9 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
         error = std::make_error_code(std::errc::file_exists);
     // The copy is of the file a symbolic link leads to, the one the new file replaces: a second
     // name of the link itself would lead to the new file.
+    const platform::NamedFile found = platform::FindFile(Native(existing));
+    if (!error) error = found.error;
     const std::filesystem::path replaced = error ? std::filesystem::path() : found.file;
-    const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
-    if (!error) error = platform::KeepSecondName(replaced, Native(staged), fLinkStep);
     if (error) {
         Report(report);
         Log(failed);
@@ -498,7 +517,8 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
     entry.shown = existing;
     entry.file = QFile::decodeName(replaced.c_str());
     entry.id = Identity(existing);
-    entry.staged = staged;
+    // The rename replaces a name: a second name of the same file stays in place with it.
+    entry.replaced = platform::FindFile(Native(FromAnsi(fPathUserDoc) + arrival)).file == replaced;
     Log(done);
     return true;
 }
@@ -534,9 +554,37 @@ bool TForm1::OfThisRun(const QString& file) const {
                               [&](const TKept& kept) { return kept.id == id || Identity(kept.copy) == id; }));
 }
 
-// The file has replaced its name: the older copies its entry retires go aside, and the copies of
-// the files it replaces take their "_old" names. Where that fails, the entry fails and puts all
-// back; a file of a cabinet has its line in the log.
+// The file replaced is to be kept under its "_old" name, which must still be free for it.
+void TForm1::wbpdt1BeforeFilePlace(int FileIdx, const QString& FileName, QString& Copy) {
+    const QString name = QFileInfo(FileName).fileName();
+    for (const TKept& kept : fKept) {
+        if (kept.entry != FileIdx || kept.arrival != name || !kept.replaced) continue;
+        std::error_code error;
+        std::error_code ignored;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(Native(kept.copy), ignored)))
+            error = std::make_error_code(std::errc::is_a_directory);
+        else if (!kept.older && Taken(kept.copy))
+            error = std::make_error_code(std::errc::file_exists);
+        if (error) {
+            wbpdt1->Refuse(
+                QStringLiteral("прежняя копия %1 не сохранена: %2").arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
+            return;
+        }
+        Copy = kept.copy;
+    }
+}
+
+// The file arrived as it is in place: nothing of the entry's steps is done for it.
+void TForm1::wbpdt1FileUnchanged(int FileIdx, const QString& FileName) {
+    const QString name = QFileInfo(FileName).fileName();
+    std::erase_if(fKept, [&](const TKept& kept) { return kept.entry == FileIdx && kept.arrival == name; });
+    Log(QStringLiteral("Файл <B>") + FileName.toHtmlEscaped() +
+        QStringLiteral("</B> не изменился: он не заменён, прежние копии оставлены как были"));
+}
+
+// The file has replaced its name: the older copies its entry retires go aside, and the files it
+// replaces, or copies of those that stay, take their "_old" names. Where that fails, the entry
+// fails and puts all back; a file of a cabinet has its line in the log.
 void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
     if (const auto id = Identity(FileName)) fPlaced.push_back({FileIdx, FileName, *id});
     const QString name = QFileInfo(FileName).fileName();
@@ -553,7 +601,8 @@ void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
 }
 
 // The older copy keeps a second, hidden name until the run ends, so that the copy may replace it
-// in one step and still be undone.
+// in one step and still be undone. A file that stays in place is kept as a copy of its own: a
+// program that writes it in place must not change its previous copy too.
 std::error_code TForm1::Commit(TKept& kept) {
     std::error_code error;
     if (kept.older) {
@@ -563,11 +612,17 @@ std::error_code TForm1::Commit(TKept& kept) {
             return error;
         }
     }
-    if (!kept.staged.isEmpty())
-        error =
-            platform::MoveFileTo(Native(kept.staged), Native(kept.copy), platform::IfTargetExists::Replace);
-    else if (kept.older)
-        std::filesystem::remove(Native(kept.copy), error);
+    if (kept.replaced) {
+        // Nothing is kept where the file had gone before the new one came.
+        if (const QString held = TWebUpdate::KeptName(kept.copy); Taken(held))
+            error = platform::MoveFileTo(Native(held), Native(kept.copy), platform::IfTargetExists::Replace);
+    } else if (!kept.file.isEmpty()) {
+        const QString staged = TWebUpdate::HiddenName(FromAnsi(fPathUserDoc));
+        error = platform::KeepSecondName(Native(kept.file), Native(staged), NoLink);
+        if (!error && (error = platform::MoveFileTo(Native(staged), Native(kept.copy),
+                                                    platform::IfTargetExists::Replace)))
+            QFile::remove(staged);
+    }
     kept.committed = !error;
     return error;
 }
@@ -582,30 +637,42 @@ void TForm1::wbpdt1FileFailed(int FileIdx, const QString& FileName, const QStrin
 }
 
 void TForm1::PutBack(int FileIdx) {
-    const auto failed = [&](const QString& file, const std::error_code& error) {
-        Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не восстановлен: ") +
-            QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() +
+    // A step that fails says where the bytes it was to put back are.
+    const auto failed = [&](const QString& file, const std::error_code& error, const QString& where,
+                            const QString& what = QStringLiteral("восстановлен")) {
+        Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не ") + what +
+            QStringLiteral(": ") + QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() +
+            (where.isEmpty() ? QString()
+                             : QStringLiteral(", прежнее содержимое сохранено в <B>") +
+                                   where.toHtmlEscaped() + QStringLiteral("</B>")) +
             QStringLiteral("</FONT>"));
     };
     for (auto it = fKept.rbegin(); it != fKept.rend(); ++it) {
         TKept& kept = *it;
         if (kept.entry != FileIdx) continue;
         if (!kept.file.isEmpty()) {
-            const QString& copy = kept.committed ? kept.copy : kept.staged;
+            const QString copy = kept.committed ? kept.copy : TWebUpdate::KeptName(kept.copy);
             const auto now = Identity(kept.file);
             if (now && std::any_of(fPlaced.cbegin(), fPlaced.cend(), [&](const TPlaced& placed) {
                     return placed.entry == FileIdx && placed.id == *now;
                 })) {
+                // Where this fails, the file stays replaced and its previous copy keeps the "_old" name
+                // (or one the next run gives it), so the older copy goes as it would have.
                 if (const std::error_code error = platform::MoveFileTo(Native(copy), Native(kept.file),
-                                                                       platform::IfTargetExists::Replace))
-                    failed(kept.shown, error);
-                else
-                    Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") +
-                        kept.shown.toHtmlEscaped() + QStringLiteral("</B></FONT>"));
+                                                                       platform::IfTargetExists::Replace)) {
+                    failed(kept.shown, error, copy);
+                    continue;
+                }
+                Log(R + QStringLiteral("Файл не загружен, восстановлен прежний <B>") +
+                    kept.shown.toHtmlEscaped() + QStringLiteral("</B></FONT>"));
             } else if (!kept.committed || now == kept.id) {
-                QFile::remove(copy);
-                Log(QStringLiteral("Отменено переименование файла <B>") + kept.shown.toHtmlEscaped() +
-                    QStringLiteral("</B>"));
+                std::error_code error;
+                if (kept.committed && !kept.replaced) std::filesystem::remove(Native(kept.copy), error);
+                if (error)
+                    failed(kept.copy, error, QString(), QStringLiteral("удалён"));
+                else
+                    Log(QStringLiteral("Отменено переименование файла <B>") + kept.shown.toHtmlEscaped() +
+                        QStringLiteral("</B>"));
             } else {
                 // Saved by another program since the run replaced it: the copy stays its previous one,
                 // and the older copy goes when the run ends.
@@ -614,15 +681,21 @@ void TForm1::PutBack(int FileIdx) {
         }
         if (!kept.older) continue;
         std::error_code error;
-        if (!kept.committed) {
-            if (!kept.aside.isEmpty()) QFile::remove(kept.aside);
-        } else {
+        QString where = kept.aside;
+        if (kept.committed) {
             error = platform::MoveFileTo(Native(kept.aside), Native(kept.copy),
                                          platform::IfTargetExists::Replace);
+            // Not left under a name that a later run removes: under one it puts back.
+            if (const QString held = TWebUpdate::KeptName(kept.copy);
+                error &&
+                !platform::MoveFileTo(Native(kept.aside), Native(held), platform::IfTargetExists::Fail))
+                where = held;
+        } else if (!kept.aside.isEmpty()) {
+            QFile::remove(kept.aside); // a second name of the copy, which kept its name
         }
         kept.aside.clear();
         if (error)
-            failed(kept.copy, error);
+            failed(kept.copy, error, where);
         else
             Log(QStringLiteral("Отменено удаление файла <B>") + kept.copy.toHtmlEscaped() +
                 QStringLiteral("</B>"));
@@ -637,7 +710,7 @@ void TForm1::PutBack(int FileIdx) {
     for (const TPlaced& placed : fPlaced)
         if (placed.entry == FileIdx && Identity(placed.file) == placed.id && !replacing(placed)) {
             if (std::error_code error; !std::filesystem::remove(Native(placed.file), error))
-                failed(placed.file, error);
+                failed(placed.file, error, QString(), QStringLiteral("удалён"));
             else
                 Log(QStringLiteral("Отменена установка файла <B>") + placed.file.toHtmlEscaped() +
                     QStringLiteral("</B>"));

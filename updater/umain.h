@@ -46,9 +46,9 @@ public:
     const QString& Description() const { return fDescription; }
     // The target folder of the latest run, with a trailing separator.
     const std::string& PathUserDoc() const { return fPathUserDoc; }
-    // How a current file gets its "_old" name beside it: a hard link, where the file system makes
-    // none a flushed copy; a step that fails forces the copy.
-    void SetLinkStep(platform::LinkStep step) { fLinkStep = step; }
+    // How a second name of a file replaced or retired is made while the run lasts: a hard link,
+    // where the file system makes none a flushed copy; a step that fails forces the copy.
+    void SetLinkStep(platform::LinkStep step);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +70,8 @@ private:
     void wbpdt1FileFailed(int FileIdx, const QString& FileName, const QString& Reason);
     void wbpdt1BeforeCabFileMove(int FileIdx, QString& FileName);
     void wbpdt1FilePlaced(int FileIdx, const QString& FileName);
+    void wbpdt1BeforeFilePlace(int FileIdx, const QString& FileName, QString& Copy);
+    void wbpdt1FileUnchanged(int FileIdx, const QString& FileName);
     void wbpdt1NewURL(const QString& URL);
     static QString GetFileDateText(const QString& path);
 
@@ -80,8 +82,12 @@ private:
     // replaces, for the entry at FileIdx, and logs them as done; returns the name under which it
     // arrives. A copy that cannot be made refuses the entry.
     QString KeepPrevious(int FileIdx, const QString& N);
-    // The older copy under the "_old" name `copy` is retired when the file `arrival` is placed.
-    void RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& done);
+    // The older copy under the "_old" name `copy` is retired when the file `arrival` is placed, if
+    // a copy of the current file `file` then takes its name.
+    void RetireOld(int FileIdx, const QString& arrival, const QString& copy, const QString& file,
+                   const QString& done);
+    // The file the folder holds under the name, when the run is to keep a copy of it.
+    QString ToKeep(const QString& file) const;
     // A copy of the current file is to take the "_old" name `to` when the file `arrival` is placed;
     // false, having reported it as the run's step does, when it cannot.
     bool KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
@@ -107,10 +113,12 @@ private:
     QString fDescription;
     // An "_old" name that an entry changes when its file `arrival` is placed: the older copy it
     // holds, which is retired then, and the current file (the one a symbolic link leads to), with
-    // its identity then (device and inode), whose copy takes the name then. Until the placement the
-    // copy waits under a hidden name and nothing the user sees changes; until the run has ended the
-    // older copy waits under another, since a later step of the entry may still fail. A failed entry
-    // thus puts everything back, and a kill at any moment loses no copy of a file not replaced.
+    // its identity before the download (device and inode), which takes the name then. Nothing the
+    // user sees changes before the placement. The file the arrival replaces is the one in place at
+    // that instant: it waits under TWebUpdate::KeptName, which a later run puts back as the "_old"
+    // copy, until it takes that name; a file that stays in place gets a copy of its own. Until the
+    // run has ended the older copy waits under a hidden name, since a later step of the entry may
+    // still fail. A failed entry thus puts everything back, and a kill at any moment loses no file.
     struct TKept {
         int entry = 0;
         QString arrival;
@@ -119,7 +127,7 @@ private:
         QString shown; // the current file as the folder names it
         QString file;
         std::optional<TIdentity> id;
-        QString staged;
+        bool replaced = false; // the arrival replaces `file`; else `file` stays in place
         QString aside;
         bool committed = false;
     };

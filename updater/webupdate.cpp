@@ -4,11 +4,13 @@
 #include "updater/filenames.h"
 
 #include "platform/cp1251.h"
+#include "platform/filemove.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
 #include "platform/systemerror.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -59,6 +62,8 @@ QString Refused(const QUrl& url, const QNetworkReply& reply) {
 // take the place of the X's).
 const QString kDownloadPrefix = QStringLiteral(".ravindo_update_base-download.");
 const QString kUnpackedPrefix = QStringLiteral(".ravindo_update_base-unpacked.");
+// A replaced file waiting for its "_old" name, which follows the prefix: never a leftover to remove.
+const QString kKeptPrefix = QStringLiteral(".ravindo_update_base-previous.");
 const QString kUnique = QStringLiteral("XXXXXX");
 
 bool IsLeftOver(const QString& name, const QString& prefix) {
@@ -67,20 +72,22 @@ bool IsLeftOver(const QString& name, const QString& prefix) {
                        [](QChar c) { return c.unicode() < 128 && (c.isLetter() || c.isDigit()); });
 }
 
-// Removes what killed runs left in the folder: downloads and folders of unpacked files, and
-// nothing else, not even a link of such a name.
-void RemoveLeftOvers(const QString& folder) {
-    namespace fs = std::filesystem;
-    for (const QString& name :
-         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const fs::path path = QFile::encodeName(QDir(folder).filePath(name)).toStdString();
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(path, error);
-        if (IsLeftOver(name, kDownloadPrefix) && fs::is_regular_file(status))
-            fs::remove(path, error);
-        else if (IsLeftOver(name, kUnpackedPrefix) && fs::is_directory(status))
-            fs::remove_all(path, error);
+std::filesystem::path Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Whether two files hold the same bytes; false when either cannot be read whole.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    QFile one(QFile::decodeName(a.c_str()));
+    QFile other(QFile::decodeName(b.c_str()));
+    if (!one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || one.size() != other.size())
+        return false;
+    for (qint64 left = one.size(); left > 0;) {
+        const QByteArray block = one.read(kBlock);
+        if (block.isEmpty() || block != other.read(block.size())) return false;
+        left -= block.size();
     }
+    return one.atEnd() && other.atEnd();
 }
 
 // A body that is a web page (a maintenance or login page, a soft "not found") instead of the file
@@ -105,7 +112,7 @@ const QString kUnconfirmed = QStringLiteral("сервер не сообщил д
 const QString kWebPage = QStringLiteral("сервер прислал веб-страницу вместо файла");
 
 // A short write is tried again, so that a full disk reports its own error.
-bool WriteAll(QFile& file, const QByteArray& block) {
+bool WriteAll(QIODevice& file, const QByteArray& block) {
     for (qint64 done = 0; done < block.size();) {
         const qint64 written = file.write(block.constData() + done, block.size() - done);
         if (written <= 0) return false;
@@ -114,11 +121,12 @@ bool WriteAll(QFile& file, const QByteArray& block) {
     return true;
 }
 
-QString WriteError(const QFileDevice& file) {
-    return file.error() == QFileDevice::ResourceError
+QString WriteError(const QIODevice& device) {
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return file && file->error() == QFileDevice::ResourceError
                ? QString::fromStdString(
                      platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)))
-               : file.errorString();
+               : device.errorString();
 }
 
 std::filesystem::perms NewFileMode() {
@@ -146,7 +154,7 @@ std::optional<quint32> FileCrc(const QString& path) {
 
 class IniReader {
 public:
-    explicit IniReader(const QString& path) : fIni(QFile::encodeName(path).toStdString()) {}
+    explicit IniReader(const QByteArray& bytes) : fIni(platform::IniFile::OfBytes(bytes.toStdString())) {}
     bool Has(const QString& section) const { return fIni.SectionExists(Cp1251(section)); }
     QString Text(const QString& section, const char* key) const {
         return QString::fromStdString(platform::Cp1251ToUtf8(fIni.ReadString(Cp1251(section), key, "")));
@@ -241,8 +249,9 @@ bool TWebUpdate::Run() {
     const QString controlName = Shown(fControl);
     if (!IsWebURL(fControl)) return Fail(0, controlName, {QStringLiteral("неверный адрес файла обновления")});
     Status(QStringLiteral("Загрузка списка файлов %1").arg(controlName));
-    QTemporaryFile controlFile(QDir::temp().filePath(QStringLiteral("pribor_lib.XXXXXX.INF")));
-    if (!controlFile.open()) return Fail(0, controlName, {WriteError(controlFile), true});
+    // Held in memory, bounded by its size limit: a killed run leaves no copy of it anywhere.
+    QBuffer controlFile;
+    controlFile.open(QIODevice::WriteOnly);
     Received got;
     Problem problem;
     switch (Fetch(fControl, controlFile, kMaxControlFile, {}, got, problem, fControlDeadline)) {
@@ -256,8 +265,7 @@ bool TWebUpdate::Run() {
     if (!got.announced && !got.chunked) return Fail(0, controlName, {kUnconfirmed});
     // A control file built on the fly is often served as HTML (a script's default): its content tells.
     if (IsWebPage({}, got.start)) return Fail(0, controlName, {kWebPage});
-    controlFile.close();
-    ReadEntries(controlFile.fileName());
+    ReadEntries(controlFile.data());
     if (fCancelled) return false;
     QStringList descriptions;
     for (const TWebUpdateFile& entry : fFiles)
@@ -284,7 +292,7 @@ bool TWebUpdate::Run() {
 
 // Reads the entries into fFiles, keeping those the test finds new; an entry that has to be refused
 // is reported as a failure.
-void TWebUpdate::ReadEntries(const QString& controlFile) {
+void TWebUpdate::ReadEntries(const QByteArray& controlFile) {
     const IniReader ini(controlFile);
     QString why;
     const std::optional<int> count = EntryCount(ini, why);
@@ -386,7 +394,8 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     }
     if (got.size == 0) return Fail(index, name, {QStringLiteral("файл пуст")});
     if (IsWebPage(got.type, got.start)) return Fail(index, name, {kWebPage});
-    if (!got.announced && !entry.newsize && !entry.newchecksum) return Fail(index, name, {kUnconfirmed});
+    if (!got.announced && !got.chunked && !entry.newsize && !entry.newchecksum)
+        return Fail(index, name, {kUnconfirmed});
     if (entry.newsize && got.size != *entry.newsize)
         return Fail(index, name, {QStringLiteral("размер %1 вместо %2").arg(got.size).arg(*entry.newsize)});
     if (entry.newchecksum && got.crc != *entry.newchecksum)
@@ -477,11 +486,22 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
 // it leads to is replaced. The file waits in the target folder, the one this run holds, also where
 // that file lies in another folder (a link to another file system fails at the move, saying why).
 bool TWebUpdate::Place(int index, const QString& name, const QString& from, const QString& to) {
-    const std::filesystem::path source = QFile::encodeName(from).toStdString();
-    // A file new to the folder keeps the mode the umask gives; one that replaces another takes its.
+    const std::filesystem::path source = Native(from);
+    // A file that is already in place replaces nothing, so no copy of it moves on.
     std::error_code error;
+    if (const platform::NamedFile found = platform::FindFile(Native(to));
+        found.exists && SameBytes(source, found.file)) {
+        if (OnFileUnchanged) OnFileUnchanged(index, to);
+        return true;
+    }
+    QString copy;
+    if (OnBeforeFilePlace) OnBeforeFilePlace(index, to, copy);
+    if (RefusedByHandler(index, name)) return false;
+    // A file new to the folder keeps the mode the umask gives; one that replaces another takes its.
     std::filesystem::permissions(source, NewFileMode(), error);
-    if (!error) error = platform::InstallFile(source, QFile::encodeName(to).toStdString());
+    if (!error)
+        error = copy.isEmpty() ? platform::InstallFile(source, Native(to))
+                               : InstallKeeping(source, Native(to), Native(KeptName(copy)));
     if (error)
         return Fail(
             index, name,
@@ -489,6 +509,94 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
              true, 0, error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
+}
+
+// As InstallFile, and the file replaced stays under `kept`. Where the system swaps two names in one
+// step, the kept name is first a second name of the file arriving, then swapped with the file in
+// place: it takes the very file that was there, a save made meanwhile included, and a killed run
+// leaves it a name that the next run knows (a second name of a download, or the replaced file).
+// Elsewhere the kept name is a second name of the file in place made just before the rename.
+std::error_code TWebUpdate::InstallKeeping(const std::filesystem::path& written,
+                                           const std::filesystem::path& path,
+                                           const std::filesystem::path& kept) const {
+    namespace fs = std::filesystem;
+    const platform::NamedFile found = platform::FindFile(path, platform::Access::Write);
+    if (found.error) return found.error;
+    if (!found.exists) return platform::InstallFile(written, path);
+    const fs::path& file = found.file;
+    std::error_code error = platform::TakeOver(written, file);
+    if (error) return error;
+    std::error_code ignored;
+    if (!fLink(written, kept)) {
+        if (!fExchange(kept, file)) {
+            platform::FlushFolder(file.parent_path());
+            platform::FlushFolder(kept.parent_path());
+            return {};
+        }
+        fs::remove(kept, ignored);
+    }
+    if ((error = platform::KeepSecondName(file, kept, fLink))) return error;
+    if ((error = platform::MoveFileTo(written, file, platform::IfTargetExists::Replace))) {
+        fs::remove(kept, ignored);
+        return error;
+    }
+    platform::FlushFolder(file.parent_path());
+    return {};
+}
+
+std::error_code TWebUpdate::Exchange(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+    return {errno, std::generic_category()};
+}
+
+QString TWebUpdate::KeptName(const QString& copy) {
+    const QFileInfo info(copy);
+    return info.dir().filePath(kKeptPrefix + info.fileName());
+}
+
+// Removes what killed runs left in the folder: downloads and folders of unpacked files, and
+// nothing else, not even a link of such a name. A replaced file a killed run kept takes its "_old"
+// name first; a kept name that is only a second name of a download, or of the file in place, or
+// holds its very bytes, was no step of that run yet and goes.
+void TWebUpdate::RemoveLeftOvers(const QString& folder) {
+    namespace fs = std::filesystem;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::error_code error;
+    const auto regular = [&](const QString& name) {
+        return fs::is_regular_file(fs::symlink_status(Native(dir.filePath(name)), error));
+    };
+    for (const QString& name : names) {
+        const QString copy = name.mid(kKeptPrefix.size());
+        if (!name.startsWith(kKeptPrefix) || !IsPreviousCopyName(copy) || !regular(name)) continue;
+        const fs::path kept = Native(dir.filePath(name));
+        const platform::NamedFile current = platform::FindFile(Native(dir.filePath(copy.chopped(4))));
+        const bool unfinished =
+            std::any_of(names.cbegin(), names.cend(),
+                        [&](const QString& other) {
+                            return IsLeftOver(other, kDownloadPrefix) &&
+                                   fs::equivalent(kept, Native(dir.filePath(other)), error);
+                        }) ||
+            (current.exists && SameBytes(kept, current.file));
+        if (unfinished) {
+            fs::remove(kept, error);
+        } else if ((error = platform::MoveFileTo(kept, platform::FindFile(Native(dir.filePath(copy))).name,
+                                                 platform::IfTargetExists::Replace))) {
+            Status(QStringLiteral("Прежняя копия %1 не восстановлена: %2; она сохранена как %3")
+                       .arg(dir.filePath(copy), QString::fromStdString(platform::SystemErrorText(error)), dir.filePath(name)));
+        } else {
+            Status(QStringLiteral("Восстановлена прежняя копия %1").arg(dir.filePath(copy)));
+        }
+    }
+    for (const QString& name : names) {
+        const fs::path path = Native(dir.filePath(name));
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (IsLeftOver(name, kDownloadPrefix) && fs::is_regular_file(status))
+            fs::remove(path, error);
+        else if (IsLeftOver(name, kUnpackedPrefix) && fs::is_directory(status))
+            fs::remove_all(path, error);
+    }
 }
 
 QString TWebUpdate::HiddenName(const QString& folder) {
@@ -517,8 +625,9 @@ bool TWebUpdate::Fail(int index, const QString& name, const Problem& problem) {
     return false;
 }
 
-TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName,
-                                      Received& got, Problem& problem, int deadline) {
+TWebUpdate::Outcome TWebUpdate::Fetch(const QUrl& url, QIODevice& into, qint64 limit,
+                                      const QString& progressName, Received& got, Problem& problem,
+                                      int deadline) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
     // Lengths are checked against what arrives, so the body must come as the server counts it.

@@ -12,9 +12,10 @@
 // of the cabinet).
 //
 // A file is moved into place, over the one it replaces and with that file's mode, only when its
-// whole length arrived: the length the server announced, or else the size or checksum the control
-// file gives (Qt does not tell a chunked body's last chunk from a connection closed between two
-// chunks). An empty file is never moved into place, nor is a web page (a body served as HTML or
+// whole length arrived: the length the server announced, the final chunk of a body sent in chunks
+// (Qt reports one cut before it as a closed connection), or else the size or checksum the control
+// file gives. A file whose bytes are those of the file in place replaces nothing. An empty file is
+// never moved into place, nor is a web page (a body served as HTML or
 // opening an HTML document); a control file is no such page either, whatever type it is served
 // as (a script that builds one is often served as HTML). A control file may come in chunks
 // without a length, bounded by its size limit and deadline: cut short, it lacks sections its count
@@ -26,8 +27,11 @@
 // "_old" like the previous copies the caller keeps, or is spelt in more than one way in the folder.
 //
 // The caller holds each target folder for the run (TFolderLock): before the downloads the run
-// removes what killed runs left there, hidden downloads and folders of unpacked cabinets.
+// removes what killed runs left there, hidden downloads and folders of unpacked cabinets, and puts
+// back under its "_old" name a replaced file that a killed run kept hidden (KeptName).
 #pragma once
+
+#include "platform/files.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -36,11 +40,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <vector>
 
-class QFile;
+class QIODevice;
 class QNetworkReply;
 class QUrl;
 
@@ -112,6 +118,17 @@ public:
     // A free hidden name in the folder for a file a handler keeps there while the run lasts, of the
     // kind the run's own downloads take, so that a later run removes it where a killed run left it.
     static QString HiddenName(const QString& folder);
+    // The hidden name under which a replaced file waits for its "_old" name `copy` (a path): a run
+    // that finds it left by a killed run gives it that name, and never removes it as a leftover.
+    static QString KeptName(const QString& copy);
+    // How the file in place and the one arriving swap names in one step, where the system can; a
+    // parameter so that tests can make it fail as file systems without it do.
+    using ExchangeStep = std::error_code (*)(const std::filesystem::path& a, const std::filesystem::path& b);
+    void SetExchangeStep(ExchangeStep step) { fExchange = step; }
+    static std::error_code Exchange(const std::filesystem::path& a, const std::filesystem::path& b);
+    // How a second name of a file is made where the names cannot be swapped; a failing step forces
+    // a copy, as on file systems without hard links.
+    void SetLinkStep(platform::LinkStep step) { fLink = step; }
     bool Running() const { return fRunning; }
 
     std::function<void(QStringList& List)> OnGetFileList;
@@ -133,6 +150,14 @@ public:
     // FileName is the full path placed. Raised once for a plain entry and once per cabinet file,
     // right after its move succeeded.
     std::function<void(int FileIdx, const QString& FileName)> OnFilePlaced;
+    // Right before a file of the entry replaces the file in place at FileName: the handler may name
+    // in Copy the "_old" path that the file replaced is to take. The file replaced, the very one in
+    // place at that instant, is then left under KeptName(Copy). Not raised for a file that replaces
+    // nothing (OnFileUnchanged).
+    std::function<void(int FileIdx, const QString& FileName, QString& Copy)> OnBeforeFilePlace;
+    // A file of the entry arrived with exactly the bytes of the file in place at FileName: that file
+    // stays, and OnFilePlaced is not raised.
+    std::function<void(int FileIdx, const QString& FileName)> OnFileUnchanged;
 
 private:
     enum class Outcome { Done, Failed, Cancelled };
@@ -154,12 +179,15 @@ private:
 
     bool Run();
     // deadline: milliseconds for the whole transfer, 0 for no bound.
-    Outcome Fetch(const QUrl& url, QFile& into, qint64 limit, const QString& progressName, Received& got,
+    Outcome Fetch(const QUrl& url, QIODevice& into, qint64 limit, const QString& progressName, Received& got,
                   Problem& problem, int deadline = 0);
-    void ReadEntries(const QString& controlFile);
+    void ReadEntries(const QByteArray& controlFile);
     bool IsNew(const TWebUpdateFile& entry) const;
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
     bool Place(int index, const QString& name, const QString& from, const QString& to);
+    std::error_code InstallKeeping(const std::filesystem::path& written, const std::filesystem::path& path,
+                                   const std::filesystem::path& kept) const;
+    void RemoveLeftOvers(const QString& folder);
     bool Claim(int index, const QString& name, const QString& folder, const QStringList& files);
     // Whether a handler refused the file; reports the failure.
     bool RefusedByHandler(int index, const QString& name);
@@ -177,6 +205,8 @@ private:
     QString fAppDir;
     int fTimeout = 30000;
     int fControlDeadline = 60000;
+    ExchangeStep fExchange = Exchange;
+    platform::LinkStep fLink = platform::HardLink;
 
     QNetworkAccessManager fManager;
     QUrl fControl; // the control file of the current run

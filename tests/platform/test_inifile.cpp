@@ -44,6 +44,10 @@ TEST_P(IniReadTest, FindsTheKey) {
     Put(c.content);
     EXPECT_EQ(ini.ValueExists(c.section, c.key), c.value.has_value());
     EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.value.value_or("dflt"));
+    // The same bytes held in memory read alike.
+    const IniFile held = IniFile::OfBytes(c.content);
+    EXPECT_EQ(held.ValueExists(c.section, c.key), c.value.has_value());
+    EXPECT_EQ(held.ReadString(c.section, c.key, "dflt"), c.value.value_or("dflt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,6 +76,12 @@ TEST_F(IniFileTest, ASectionExistsEvenWithoutKeys) {
     EXPECT_TRUE(ini.SectionExists("file2"));
     EXPECT_FALSE(ini.SectionExists("file3"));
     EXPECT_FALSE(ini.SectionExists("key"));
+}
+
+TEST_F(IniFileTest, BytesHeldInMemoryAreNotWritten) {
+    IniFile held = IniFile::OfBytes("[S]\na=1\n");
+    EXPECT_THROW(held.WriteString("S", "a", "2"), platform::FileError);
+    EXPECT_EQ(held.ReadInteger("S", "a", 0), 1);
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefaults) {

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -384,10 +385,95 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
     EXPECT_EQ(Child<updater::TProgressItem>("prgrstmPriborLib").ValueText(), "Загружено 8 b");
     EXPECT_EQ(Panel(0), "Trub.lib");
 
-    // A second run appends below the first.
+    // A second run appends below the first. With nothing new on the server it replaces nothing and
+    // keeps the copies of the user's own catalogs.
     Run(target);
     EXPECT_EQ(Log().mid(0, expected.size()), expected);
-    EXPECT_GT(Log().size(), expected.size());
+    for (const char* name : {"Pribor.libx", "Trub.lib"})
+        EXPECT_EQ(Log().count("Файл <B>" + F + name +
+                              "</B> не изменился: он не заменён, прежние копии оставлены как были"),
+                  1)
+            << Log().join('\n').toStdString();
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old",
+                                          "pribor.lib", "pribor.lib_old"}));
+    EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
+    EXPECT_EQ(ReadFile(F + "pribor.lib_old"), "old pribor.lib");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
+    EXPECT_TRUE(Log().endsWith("Готово....."));
+}
+
+// A catalog saved while its new version arrives is the one kept as the previous copy: the file in
+// place at the instant the new one takes its name. Also where names cannot be swapped in one step
+// nor linked, and the copy is made just before.
+struct SavedCase {
+    const char* name;
+    TWebUpdate::ExchangeStep exchange;
+    platform::LinkStep link;
+};
+
+std::error_code NoExchange(const std::filesystem::path&, const std::filesystem::path&) {
+    return std::make_error_code(std::errc::invalid_argument);
+}
+
+std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path&) {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
+
+const SavedCase kSavedCases[] = {
+    {"names swapped", TWebUpdate::Exchange, platform::HardLink},
+    {"copy before the rename", NoExchange, NoLink},
+};
+
+class FormSaved : public FormTest, public ::testing::WithParamInterface<SavedCase> {};
+
+TEST_P(FormSaved, ACatalogSavedDuringTheDownloadIsThePreviousCopy) {
+    WriteFile(F + "Pribor.libx", "old");
+    WriteFile(F + "Pribor.libx_old", "older");
+    server.Serve("/files/Pribor.libx", "new");
+    Control({"Pribor.libx"});
+    Form().SetLinkStep(GetParam().link);
+    Web().SetExchangeStep(GetParam().exchange);
+    Web().OnFileProgress = [&, shown = Web().OnFileProgress](const QString& name, qint64 pos, qint64 size) {
+        shown(name, pos, size);
+        platform::WriteFileSafely((F + "Pribor.libx").toStdString(), "saved", platform::Backup::KeepBak);
+    };
+    Run(target);
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx.bak", "Pribor.libx_old"}));
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "new");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "saved");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx.bak"), "old");
+    EXPECT_TRUE(Log().contains("Готово.....")) << Log().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormSaved, ::testing::ValuesIn(kSavedCases), testenv::CaseName());
+
+// A kill right after a new catalog has taken its name loses no version: the next run gives the
+// replaced catalog its "_old" name. The first run goes on in a child process, killed there.
+TEST_F(FormTest, AKillRightAfterAFileTakesItsNameLosesNoVersion) {
+    if (const QString into = qEnvironmentVariable("UPDATER_KILL_TARGET"); !into.isEmpty()) {
+        Form();
+        Web().SetURL(qEnvironmentVariable("UPDATER_KILL_URL"));
+        Web().OnFilePlaced = [](int, const QString&) { ::raise(SIGKILL); };
+        Run(into);
+        return;
+    }
+    WriteFile(F + "Trub.lib", "old");
+    WriteFile(F + "Trub.lib_old", "older");
+    server.Serve("/files/Trub.lib", "new");
+    Control({"Trub.lib"});
+    QProcessEnvironment variables;
+    variables.insert("UPDATER_KILL_TARGET", target);
+    variables.insert("UPDATER_KILL_URL", server.Url("/pribor_lib.INF"));
+    QProcess child;
+    StartChild(child, variables);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    ASSERT_EQ(ReadFile(F + "Trub.lib"), "new");
+
+    Run(target);
+    EXPECT_EQ(TargetFiles(), (QStringList{"Trub.lib", "Trub.lib_old"}));
+    EXPECT_EQ(ReadFile(F + "Trub.lib"), "new");
+    EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old");
 }
 
 // The previous copies of the catalogs. Names that differ only in case are one file, as on Windows:
@@ -440,6 +526,15 @@ const CopiesCase kCopiesCases[] = {
       {"Trub.lib_old", "Trub.lib"}}},
     {"folder in lower case", {"trub.lib"}, {"Trub.lib"}, {{"trub.lib", "new"}, {"trub.lib_old", "trub.lib"}}},
     {"new catalog in lower case", {}, {"trub.lib"}, {{"Trub.lib", "new"}}},
+    // An older copy is the only copy of its version until a newer one takes its name.
+    {"previous copy alone",
+     {"Trub.lib_old"},
+     {"Trub.lib"},
+     {{"Trub.lib", "new"}, {"Trub.lib_old", "Trub.lib_old"}}},
+    {"old-layout previous copy alone",
+     {"pribor.lib_old", "Pribor.libx"},
+     {"Pribor.libx"},
+     {{"Pribor.libx", "new"}, {"Pribor.libx_old", "Pribor.libx"}, {"pribor.lib_old", "pribor.lib_old"}}},
     {"the same entry twice",
      {"Trub.lib"},
      {"Trub.lib", "TRUB.LIB"},
@@ -527,6 +622,11 @@ TEST_P(FormCopies, KeepsThePreviousCopies) {
     }
     names.sort();
     EXPECT_EQ(TargetFiles(), names);
+    // A previous copy is a file of its own, never a second name of a file in use.
+    for (const QString& copy : names.filter(QRegularExpression("_old$")))
+        for (const QString& file : names.filter(QRegularExpression("[^d]$")))
+            EXPECT_FALSE(std::filesystem::equivalent((F + copy).toStdString(), (F + file).toStdString()))
+                << copy.toStdString() << " " << file.toStdString();
     if (c.linked) {
         EXPECT_TRUE(std::filesystem::is_symlink((F + c.before.first()).toStdString()));
         EXPECT_EQ(ReadFile(QString::fromStdString(shared.string())), "new");
@@ -582,10 +682,6 @@ struct RestoreCase {
     TestResponse response; // what "/files/Pribor.libx" answers
     Meanwhile meanwhile = Meanwhile::Nothing;
 };
-
-std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path&) {
-    return std::make_error_code(std::errc::operation_not_permitted);
-}
 
 const RestoreCase kRestoreCases[] = {
     {"not found, hard link", platform::HardLink, {404, "gone", {}, false}},
@@ -671,6 +767,37 @@ TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     EXPECT_TRUE(Log().contains("Отменена установка файла <B>" + F + "New.lib</B>"))
         << Log().join('\n').toStdString();
     EXPECT_FALSE(CloseShown());
+}
+
+// An undo step that fails says so and where the bytes are, and leaves them under a name that the
+// next run puts back rather than removes: here the name of a previous copy taken by a folder
+// before the undo.
+TEST_F(FormTest, AnUndoStepThatFailsSaysWhereTheBytesAre) {
+    WriteFile(F + "pribor.lib", "old lib");
+    WriteFile(F + "pribor.lib_old", "older lib");
+    WriteFile(F + "Pribor.libx", "old libx");
+    // Leads round: no file takes it, and the cabinet fails after its first file.
+    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString());
+    server.Serve("/files/Base.cab", testenv::StoredCabinet({{"Pribor.libx", "new"}, {"Trub.lib", "new"}}));
+    Control({"Base.cab"});
+    Form();
+    Web().OnFileFailed = [&, shown = Web().OnFileFailed](int index, const QString& name, const QString& why) {
+        std::filesystem::remove((F + "pribor.lib_old").toStdString());
+        ASSERT_TRUE(QDir().mkpath(F + "pribor.lib_old/in"));
+        shown(index, name, why);
+    };
+    Run(target);
+    const QString held = F + ".ravindo_update_base-previous.pribor.lib_old";
+    EXPECT_EQ(ReadFile(held), "older lib");
+    EXPECT_EQ(ReadFile(F + "pribor.lib"), "old lib");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx"), "old libx");
+    EXPECT_TRUE(
+        Log().contains(R + "Файл <B>" + F + "pribor.lib_old</B> не восстановлен: " +
+                       QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message()) +
+                       ", прежнее содержимое сохранено в <B>" + held + "</B></FONT>"))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().filter(F + "pribor.lib_old</B> не удалён: ").size(), 1) << Log().join('\n').toStdString();
+    EXPECT_FALSE(Log().contains("Отменено переименование файла <B>" + F + "pribor.lib</B>"));
 }
 
 // One run at a time in a folder: a run that finds the folder held says so and changes nothing.
@@ -1033,13 +1160,14 @@ TEST_F(FormTest, AKillDuringADownloadLeavesEveryCatalogWhole) {
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "older Trub.lib");
     EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
 
-    // What the killed run held hidden in the folder, the next run removes.
-    ASSERT_FALSE(TargetFiles().filter(QRegularExpression("^\\.")).isEmpty());
+    // Whatever the killed run held hidden in the folder, the next run removes.
     server.Serve("/files/Trub.lib", "new Trub.lib");
     Run(target);
-    EXPECT_EQ(TargetFiles(),
-              (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old", "pribor.lib"}));
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.libx", "Pribor.libx_old", "Trub.lib", "Trub.lib_old",
+                                          "pribor.lib", "pribor.lib_old"}));
     EXPECT_EQ(ReadFile(F + "Trub.lib_old"), "old Trub.lib");
+    EXPECT_EQ(ReadFile(F + "Pribor.libx_old"), "old Pribor.libx");
+    EXPECT_EQ(ReadFile(F + "pribor.lib_old"), "old pribor.lib");
 }
 
 // Texts from the server are shown as text: a description or a reason phrase holding markup joins

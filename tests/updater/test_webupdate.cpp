@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ TestResponse Chunked(const QByteArray& body) {
         chunks += QByteArray::number(qMin<qsizetype>(1000, body.size() - at), 16) + "\r\n" +
                   body.mid(at, 1000) + "\r\n";
     return {200, chunks + "0\r\n\r\n", -1, false, false, {}, "Transfer-Encoding: chunked\r\n"};
+}
+
+// The same, the connection closed after a whole chunk and before the final one.
+TestResponse CutChunked(const QByteArray& body) {
+    TestResponse cut = Chunked(body);
+    cut.body.chop(QByteArrayLiteral("0\r\n\r\n").size());
+    return cut;
 }
 
 QByteArray Crc(const QByteArray& bytes) {
@@ -216,6 +224,7 @@ const FailureCase kFailureCases[] = {
      "полнота",
      false},
     {"empty", {200, {}, {}, false}, {}, "пуст", false},
+    {"chunked and cut before its final chunk", CutChunked(QByteArray(5000, 'x')), {}, "", true},
     {"a page served as HTML",
      {200, "Ведутся работы", {}, false, false, {}, "Content-Type: Text/HTML; charset=utf-8\r\n"},
      {},
@@ -247,6 +256,8 @@ TEST_P(WebUpdateFailure, KeepsTheCurrentFileAndGoesOn) {
         << statuses.join('\n').toStdString();
     EXPECT_EQ(statuses.join('\n').contains("System error : "), c.systemError)
         << statuses.join('\n').toStdString();
+    for (const QString& line : statuses.filter("System error : "))
+        EXPECT_TRUE(line.startsWith("System error : Pribor.libx: ")) << line.toStdString();
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith("Pribor.libx: ")) << failures[0].toStdString();
     EXPECT_EQ(statuses.last(), "Обновление не завершено");
@@ -339,13 +350,17 @@ TEST_F(WebUpdateTest, WithoutAProxyTheLoginGoesNowhere) {
     EXPECT_EQ(events.back(), "success");
 }
 
-// A body without a length is taken when the control file gives its size to check it against.
+// A body without a length is taken when the control file gives its size to check it against, or
+// when it came in chunks and its final chunk arrived.
 TEST_F(WebUpdateTest, ABodyWithoutALengthIsTakenWhenTheControlFileGivesItsSize) {
     server.Serve("/Trub.lib", TestResponse{200, "trub", -1, false});
-    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}});
+    const QByteArray catalog(5000, 'p');
+    server.Serve("/Pribor.libx", Chunked(catalog));
+    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}, {Url("/Pribor.libx"), "Pribor.libx", {}}});
     update.DoUpdate();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
-    EXPECT_EQ(events.back(), "success");
+    EXPECT_EQ(ReadFile(target + "/Pribor.libx"), catalog);
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
 }
 
 TEST_F(WebUpdateTest, AProxyCarriesEveryRequestAndThePortPlaysNoPart) {
@@ -509,6 +524,11 @@ const RefusedCase kRefusedCases[] = {
      "Base.cab",
      Cab({{"Pribor.libx", "new"}, {"trub.lib", "new"}}),
      {"TRUB.LIB", "Trub.lib", "написани"}},
+    {"cabinet with an empty file",
+     {"Pribor.libx", "Trub.lib"},
+     "Base.cab",
+     Cab({{"Pribor.libx", "new"}, {"Trub.lib", ""}}),
+     {"Base.cab", "Trub.lib", "пуст"}},
     {"cabinet served as a web page",
      {"Trub.lib"},
      "Base.cab",
@@ -625,6 +645,71 @@ TEST_F(WebUpdateTest, AControlFileSentInChunksIsTakenWithinItsBound) {
     update.DoUpdate();
     EXPECT_EQ(events, std::vector<std::string>{"failed:0"});
     EXPECT_TRUE(failures.last().contains("больше допустимого")) << failures.last().toStdString();
+}
+
+// A replaced file that a killed run kept hidden takes its "_old" name in the next run; a kept name
+// that was no step yet (a second name of a download, or the very bytes of the file in place) goes.
+TEST_F(WebUpdateTest, AReplacedFileAKilledRunKeptBecomesThePreviousCopy) {
+    const QString kept = target + "/.ravindo_update_base-previous.";
+    WriteFile(target + "/Trub.lib", "new trub");
+    WriteFile(target + "/Trub.lib_old", "older trub");
+    WriteFile(kept + "Trub.lib_old", "old trub");
+    WriteFile(target + "/.ravindo_update_base-download.a1B2c3", "new libx");
+    fs::create_hard_link((target + "/.ravindo_update_base-download.a1B2c3").toStdString(),
+                         (kept + "Pribor.libx_old").toStdString());
+    WriteFile(target + "/Pribor.lib", "lib");
+    WriteFile(kept + "Pribor.lib_old", "lib");
+    server.Serve("/Trub.lib", "new trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(TargetFiles(), (QStringList{"Pribor.lib", "Trub.lib", "Trub.lib_old"}));
+    EXPECT_EQ(ReadFile(target + "/Trub.lib"), "new trub");
+    EXPECT_EQ(ReadFile(target + "/Trub.lib_old"), "old trub");
+}
+
+// The control file is held in memory: a run killed at any point leaves no copy of it behind.
+TEST_F(WebUpdateTest, TheControlFileLeavesNoCopyBehind) {
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    const QString temp = Folder(sandbox.Temp() / "tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const std::optional<QByteArray> previous =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    QStringList seen;
+    update.OnBeforeFileDownload = [&](int, const QString&, QString&) {
+        seen = QDir(temp).entryList(QDir::Files | QDir::Hidden);
+        seen << (QDir::tempPath() == temp ? "" : "elsewhere");
+    };
+    update.DoUpdate();
+    if (previous)
+        qputenv("TMPDIR", *previous);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(seen, QStringList{""});
+}
+
+// A file that arrives with the bytes of the file in place replaces nothing: the file stays, the
+// very same, and nothing is placed.
+TEST_F(WebUpdateTest, AFileAlreadyInPlaceReplacesNothing) {
+    WriteFile(target + "/Trub.lib", "trub");
+    const fs::path probe = sandbox.Temp() / "probe";
+    fs::create_hard_link((target + "/Trub.lib").toStdString(), probe);
+    QStringList unchanged;
+    update.OnFileUnchanged = [&](int index, const QString& path) {
+        unchanged << QString::number(index) + ":" + path;
+    };
+    update.OnBeforeFilePlace = [&](int, const QString&, QString&) { ADD_FAILURE() << "placed"; };
+    server.Serve("/Trub.lib", "trub");
+    Control({{Url("/Trub.lib"), "Trub.lib", {}}});
+    update.DoUpdate();
+    EXPECT_EQ(events.back(), "success") << statuses.join('\n').toStdString();
+    EXPECT_EQ(unchanged, QStringList{"1:" + target + "/Trub.lib"});
+    EXPECT_TRUE(placed.isEmpty());
+    EXPECT_TRUE(fs::equivalent((target + "/Trub.lib").toStdString(), probe));
+    EXPECT_EQ(TargetFiles(), QStringList{"Trub.lib"});
 }
 
 // What a killed run left in the target folder (a download, a folder of unpacked files) goes with
