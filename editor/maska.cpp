@@ -242,6 +242,7 @@ void TMaska::SaveToFile(const std::filesystem::path& aFileName) const {
             break;
         }
     }
+    ini.UpdateFile();
 }
 
 } // namespace editor
