@@ -62,6 +62,16 @@ std::error_code NoLink(const fs::path&, const fs::path&) {
     return std::make_error_code(std::errc::operation_not_permitted);
 }
 
+// What a save says: the message it raises, else why it made no backup, else nothing.
+std::string Outcome(const std::function<std::error_code()>& save) {
+    try {
+        const std::error_code skipped = save();
+        return skipped ? skipped.message() : std::string();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+}
+
 TEST_F(FilesTest, SafeWriteKeepsPreviousFileAsBak) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "first", Backup::KeepBak);
@@ -270,20 +280,28 @@ TEST_F(FilesTest, ABakThatIsTheFileItselfStaysTheBak) {
     EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
 }
 
-// A file, or the ".bak" about to be replaced, that the user may not write stays as it is: the
-// save fails naming it. On Windows this is the read-only attribute.
+// A file that the user may not write stays as it is: the save fails naming it. A ".bak" the user
+// may not write does not stop the save: it is replaced where the system allows (a rename in a
+// writable folder), else left as it is and the reason returned. On Windows this is the read-only
+// attribute, which no rename replaces.
 TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
     const fs::path file = dir / "a.libx", bak = dir / "a.libx.bak";
+#ifdef _WIN32
+    const char* protectedBak = "bak";
+#else
+    const char* protectedBak = "file";
+#endif
     const struct {
         const char* what;
         fs::path guarded;
         Backup backup;
         bool refused;
+        const char* bakAfter;
     } cases[] = {
-        {"the file", file, Backup::KeepBak, true},
-        {"the file, no backup asked", file, Backup::None, true},
-        {"its .bak", bak, Backup::KeepBak, true},
-        {"a .bak no backup touches", bak, Backup::None, false},
+        {"the file", file, Backup::KeepBak, true, "bak"},
+        {"the file, no backup asked", file, Backup::None, true, "bak"},
+        {"its .bak", bak, Backup::KeepBak, false, protectedBak},
+        {"a .bak no backup touches", bak, Backup::None, false, "bak"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,16 +310,16 @@ TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
             WriteFileSafely(path, path == file ? "file" : "bak", Backup::None);
         }
         fs::permissions(c.guarded, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        std::string error;
-        try {
-            WriteFileSafely(file, "new", c.backup);
-        } catch (const FileError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, c.refused ? "Файл защищён от записи: " + PathToUtf8(c.guarded) : "");
+        const std::string outcome = Outcome([&] { return WriteFileSafely(file, "new", c.backup); });
+        if (c.refused)
+            EXPECT_EQ(outcome, "Файл защищён от записи: " + PathToUtf8(c.guarded));
+        else
+            EXPECT_EQ(outcome.empty(), c.backup == Backup::None || std::string_view(c.bakAfter) != "bak");
         EXPECT_EQ(ReadWholeFile(file), c.refused ? "file" : "new");
-        EXPECT_EQ(ReadWholeFile(bak), "bak");
-        EXPECT_EQ(fs::status(c.guarded).permissions() & fs::perms::owner_write, fs::perms::none);
+        EXPECT_EQ(ReadWholeFile(bak), c.bakAfter);
+        if (c.refused || std::string_view(c.bakAfter) == "bak") {
+            EXPECT_EQ(fs::status(c.guarded).permissions() & fs::perms::owner_write, fs::perms::none);
+        }
         EXPECT_EQ(Names(), (std::set<std::string>{"a.libx", "a.libx.bak"}));
     }
 }
@@ -504,7 +522,8 @@ TEST_F(FilesTest, WriteProtectionIsWhatTheModeDeniesTheUser) {
 }
 
 // Files the system keeps from being replaced, immutable or append-only (flags only the superuser may
-// set), are write-protected: the save is refused before anything changes, its ".bak" included.
+// set), are write-protected: a save of such a file is refused before anything changes; a save whose
+// ".bak" is such a file goes on without a backup and says why.
 TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
     const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
     WriteFileSafely(file, "previous", Backup::None);
@@ -520,18 +539,15 @@ TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
                 ::close(fd);
                 GTEST_SKIP() << "the flags cannot be set here: " << std::strerror(errno);
             }
-            std::string error;
-            try {
-                WriteFileSafely(file, "new", Backup::KeepBak);
-            } catch (const FileError& e) {
-                error = e.what();
-            }
+            const std::string outcome = Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); });
             ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
             ::close(fd);
-            EXPECT_EQ(error, "Файл защищён от записи: " + PathToUtf8(guarded));
-            EXPECT_EQ(ReadWholeFile(file), "previous");
+            EXPECT_EQ(outcome, guarded == file ? "Файл защищён от записи: " + PathToUtf8(guarded)
+                                               : std::generic_category().message(EPERM));
+            EXPECT_EQ(ReadWholeFile(file), guarded == file ? "previous" : "new");
             EXPECT_EQ(ReadWholeFile(bak), "older");
             EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+            WriteFileSafely(file, "previous", Backup::None);
         }
     }
 }
@@ -723,10 +739,52 @@ TEST_F(FilesTest, SaysWhichFolderIsWriteProtected) {
     EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
 }
 
+// A ".bak" of another user in the user's own folder: replaced where the system allows it (a rename
+// in a folder the user may write), else left as it is, the save going on without a backup and
+// saying why: a ".bak" the user may not even copy aside, or one in a folder where only owners may
+// replace their files. Run as another user, for the superuser may do anything; no link is made, as
+// the system refuses links to another user's files.
+TEST_F(FilesTest, ABakOfAnotherUserIsReplacedOrLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give files to another user";
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    const struct {
+        mode_t bakMode;
+        mode_t folderMode;
+        int skipped; // the reason returned, none where the .bak is replaced
+    } cases[] = {
+        {0644, 0755, 0},
+        {0444, 0755, 0},
+        {0600, 0755, EACCES},
+        {0644, 01777, EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bakMode) + " " + std::to_string(c.folderMode));
+        WriteFileSafely(file, "previous", Backup::None);
+        WriteFileSafely(bak, "older", Backup::None);
+        // The folder and the file are the user's; the .bak is the superuser's.
+        ASSERT_EQ(::chown(dir.c_str(), c.folderMode & S_ISVTX ? 0 : 65534, 65534), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(bak.c_str(), c.bakMode), 0);
+        const std::string text = InAChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no other user");
+            return Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak, NoLink); });
+        });
+        ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        EXPECT_EQ(text, c.skipped ? std::generic_category().message(c.skipped) : "");
+        EXPECT_EQ(ReadWholeFile(file), "new");
+        EXPECT_EQ(ReadWholeFile(bak), c.skipped ? "older" : "previous");
+        EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+        fs::remove(bak);
+    }
+}
+
 // What a save's link step saw of the save's temporary file.
 struct Seen {
     std::string name;
     mode_t mode = 0;
+    off_t size = 0;
 } seen;
 
 std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& second) {
@@ -735,19 +793,21 @@ std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& sec
         struct stat info {};
         if (name.starts_with(".catalib-") && name.ends_with(".tmp") &&
             ::stat(entry.path().c_str(), &info) == 0)
-            seen = {name, info.st_mode & 07777};
+            seen = {name, info.st_mode & 07777, info.st_size};
     }
     return HardLink(file, second);
 }
 
-// Until it takes over the mode of the file it replaces, the temporary file is its owner's alone.
-TEST_F(FilesTest, TheTemporaryFileIsPrivateUntilItTakesTheMode) {
+// Before the backup step the new file is whole and has the mode of the file it replaces, so that
+// nothing is left to do between the change of the ".bak" and the new file taking the name.
+TEST_F(FilesTest, TheNewFileIsWholeWithItsModeBeforeTheBakChanges) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     seen = {};
     WriteFileSafely(file, "new", Backup::KeepBak, LinkSeeingTheTemporary);
-    EXPECT_EQ(seen.mode, 0600u);
+    EXPECT_EQ(seen.mode, 0664u);
+    EXPECT_EQ(seen.size, 3);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0664u);
