@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -672,6 +674,177 @@ TEST_F(FilesTest, ACopyCutShortIsRemovedAndStopsTheSave) {
     EXPECT_EQ(ReadWholeFile(bak), "older");
     EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
 }
+
+// What a tracer does at a system call of a traced save: let it run, kill the save there, or let the
+// call run and make it report an error.
+struct Act {
+    enum { Go, Kill, Fail } what = Go;
+    int error = 0;
+};
+
+// The file a descriptor of a process leads to.
+std::string FileOfDescriptor(pid_t pid, unsigned long long fd) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// Runs the action in a child that a debugger stops at the entry of each system call it makes, where
+// `decide` tells what to do with the call. What the action returns is handed back; "killed" when the
+// child was killed, "untraced" when no debugger may trace here. A failure is reported where the call
+// returns, on x86-64 only.
+std::string Traced(const std::function<std::string()>& action,
+                   const std::function<Act(pid_t, const ptrace_syscall_info&)>& decide) {
+    const auto trace = [](long request, pid_t pid, auto addr, auto data) {
+        return ::ptrace(static_cast<__ptrace_request>(request), pid, addr, data);
+    };
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (trace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+        ::raise(SIGSTOP);
+        const std::string text = action();
+        _exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    int status = 0;
+    std::string text = "untraced";
+    if (::waitpid(child, &status, 0) == child && WIFSTOPPED(status) &&
+        trace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0) {
+        int failWith = 0; // the error the call under way is to report
+        while (trace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 && ::waitpid(child, &status, 0) == child &&
+               WIFSTOPPED(status)) {
+            ptrace_syscall_info info{};
+            if (WSTOPSIG(status) != (SIGTRAP | 0x80) ||
+                trace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
+                continue;
+            if (info.op == PTRACE_SYSCALL_INFO_EXIT && failWith != 0) {
+#ifdef __x86_64__
+                trace(PTRACE_POKEUSER, child, offsetof(struct user, regs.rax), static_cast<long>(-failWith));
+#endif
+                failWith = 0;
+            }
+            if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+            const Act act = decide(child, info);
+            if (act.what == Act::Fail) failWith = act.error;
+            if (act.what == Act::Kill) {
+                ::kill(child, SIGKILL);
+                break;
+            }
+        }
+        text.clear();
+        char piece[4096];
+        for (ssize_t got; (got = ::read(report[0], piece, sizeof piece)) > 0;)
+            text.append(piece, static_cast<std::size_t>(got));
+    }
+    ::kill(child, SIGKILL);
+    ::close(report[0]);
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && text.empty() ? "killed" : text;
+}
+
+// A save killed at any of its system calls loses no version: the file and its ".bak" hold the
+// previous pair or the new one, also once another save in the folder has cleared what the killed one
+// left, by link and by copy.
+TEST_F(FilesTest, AKillAtAnyCallOfASaveLosesNoVersion) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    for (const LinkStep link : {&HardLink, &NoLink}) {
+        SCOPED_TRACE(link == &HardLink ? "link" : "copy");
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE("killed at call " + std::to_string(at));
+            for (const std::string& name : Names())
+                fs::remove(dir / name);
+            WriteFileSafely(bak, "v0", Backup::None);
+            WriteFileSafely(file, "v1", Backup::None);
+            int calls = 0;
+            const std::string result = Traced(
+                [&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak, link); }); },
+                [&](pid_t, const ptrace_syscall_info&) { return Act{calls++ == at ? Act::Kill : Act::Go}; });
+            if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+            WriteFileSafely(dir / "other", "o", Backup::None);
+            const std::pair<std::string, std::string> pair{ReadWholeFile(file), ReadWholeFile(bak)};
+            EXPECT_TRUE(pair == std::make_pair(std::string("v1"), std::string("v0")) ||
+                        pair == std::make_pair(std::string("v2"), std::string("v1")))
+                << pair.first << " " << pair.second;
+            ASSERT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak", "other"}));
+            if (result != "killed") {
+                ASSERT_EQ(result, "");
+                break;
+            }
+        }
+    }
+}
+
+#ifdef __x86_64__
+// A step of a save that fails as it ends is reported, never passed over: the close of the new file
+// after its flush (nothing is changed then), and the folder's open, flush and close after the rename
+// (the new file is in place then, the previous one its ".bak"). A file system that has no flush for a
+// folder says EINVAL: the save is done.
+TEST_F(FilesTest, AStepThatFailsAsItEndsIsReported) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    const std::string folder = dir.string();
+    const auto isNew = [](const std::string& name) {
+        return name.find("/.catalib-") != std::string::npos && name.ends_with(".tmp");
+    };
+    const struct {
+        const char* what;
+        // Whether the call is the one to fail; `renamed` says whether the save renamed a file yet.
+        std::function<bool(pid_t, const ptrace_syscall_info&, bool renamed)> is;
+        int error;
+        bool inPlace; // the new file is in place
+    } cases[] = {
+        {"the close of the new file",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_close && isNew(FileOfDescriptor(pid, info.entry.args[0]));
+         },
+         EIO, false},
+        {"the open of the folder",
+         [&](pid_t, const ptrace_syscall_info& info, bool renamed) {
+             return info.entry.nr == SYS_openat && renamed && (info.entry.args[2] & O_DIRECTORY);
+         },
+         EIO, true},
+        {"the flush of the folder",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_fsync && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EIO, true},
+        {"the close of the folder",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool renamed) {
+             return info.entry.nr == SYS_close && renamed && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EIO, true},
+        {"the flush of a folder the file system cannot flush",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_fsync && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EINVAL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileSafely(bak, "v0", Backup::None);
+        WriteFileSafely(file, "v1", Backup::None);
+        bool renamed = false, failed = false;
+        const std::string result = Traced(
+            [&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak); }); },
+            [&](pid_t pid, const ptrace_syscall_info& info) {
+                renamed = renamed || info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
+                          info.entry.nr == SYS_renameat2;
+                if (failed || !c.is(pid, info, renamed)) return Act{};
+                failed = true;
+                return Act{Act::Fail, c.error};
+            });
+        if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(result, c.error == EINVAL ? std::string()
+                                            : "Не удалось записать файл: " + PathToUtf8(file) + " (" +
+                                                  std::generic_category().message(c.error) + ")");
+        EXPECT_EQ(ReadWholeFile(file), c.inPlace ? "v2" : "v1");
+        EXPECT_EQ(ReadWholeFile(bak), c.inPlace ? "v1" : "v0");
+        EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+    }
+}
+#endif
 
 // A save's clean-up never removes the temporary file of a save still at work, not even one caught
 // between making its file and marking it in use: the writer is held there by a debugger's stop at
