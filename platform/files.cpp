@@ -259,7 +259,6 @@ std::error_code Resolve(const fs::path& path, Target& target) {
     return ec;
 }
 
-
 // The FileError of a refusal or failure about `subject`; `what` begins the message of a failure.
 FileError Failure(std::string_view what, const fs::path& subject, const std::error_code& ec) {
     if (ec == Refusal::FileWriteProtected) return FileError(Describe("Файл защищён от записи", subject, ""));

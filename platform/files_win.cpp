@@ -59,7 +59,8 @@ std::error_code FileInUse::Finish(const std::filesystem::path&) {
                          DUPLICATE_SAME_ACCESS))
         return LastError();
     fMark = reinterpret_cast<std::intptr_t>(mark);
-    return FlushAndClose(Handle(std::exchange(fHandle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))));
+    return FlushAndClose(
+        Handle(std::exchange(fHandle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))));
 }
 
 std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path&) {

@@ -541,7 +541,8 @@ TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
                 ::close(fd);
                 GTEST_SKIP() << "the flags cannot be set here: " << std::strerror(errno);
             }
-            const std::string outcome = Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); });
+            const std::string outcome =
+                Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); });
             ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
             ::close(fd);
             EXPECT_EQ(outcome, guarded == file ? "Файл защищён от записи: " + PathToUtf8(guarded)
@@ -811,7 +812,8 @@ TEST_F(FilesTest, AStepThatFailsAsItEndsIsReported) {
          EIO, true},
         {"the close of the folder",
          [&](pid_t pid, const ptrace_syscall_info& info, bool renamed) {
-             return info.entry.nr == SYS_close && renamed && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+             return info.entry.nr == SYS_close && renamed &&
+                    FileOfDescriptor(pid, info.entry.args[0]) == folder;
          },
          EIO, true},
         {"the flush of a folder the file system cannot flush",
@@ -825,15 +827,15 @@ TEST_F(FilesTest, AStepThatFailsAsItEndsIsReported) {
         WriteFileSafely(bak, "v0", Backup::None);
         WriteFileSafely(file, "v1", Backup::None);
         bool renamed = false, failed = false;
-        const std::string result = Traced(
-            [&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak); }); },
-            [&](pid_t pid, const ptrace_syscall_info& info) {
-                renamed = renamed || info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
-                          info.entry.nr == SYS_renameat2;
-                if (failed || !c.is(pid, info, renamed)) return Act{};
-                failed = true;
-                return Act{Act::Fail, c.error};
-            });
+        const std::string result =
+            Traced([&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak); }); },
+                   [&](pid_t pid, const ptrace_syscall_info& info) {
+                       renamed = renamed || info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
+                                 info.entry.nr == SYS_renameat2;
+                       if (failed || !c.is(pid, info, renamed)) return Act{};
+                       failed = true;
+                       return Act{Act::Fail, c.error};
+                   });
         if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
         EXPECT_TRUE(failed);
         EXPECT_EQ(result, c.error == EINVAL ? std::string()
@@ -847,46 +849,30 @@ TEST_F(FilesTest, AStepThatFailsAsItEndsIsReported) {
 #endif
 
 // A save's clean-up never removes the temporary file of a save still at work, not even one caught
-// between making its file and marking it in use: the writer is held there by a debugger's stop at
-// its first flock(2) while another save of the name runs.
+// between making its file and marking it in use, nor one whose file is closed and about to take the
+// name: the writer is held there by a debugger's stop at its first flock(2), or its rename(2), while
+// another save of the name runs.
 TEST_F(FilesTest, ACleanUpNeverTakesALivingWritersFile) {
-    // The kernel's header gives the requests as numbers.
-    const auto trace = [](long request, pid_t pid, auto... rest) {
-        return ::ptrace(static_cast<__ptrace_request>(request), pid, rest...);
-    };
     const fs::path file = dir / "Pribor.libx";
-    WriteFileSafely(file, "previous", Backup::None);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (trace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
-        ::raise(SIGSTOP);
-        try {
-            WriteFileSafely(file, "child", Backup::None);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
+    for (const long heldAt : {SYS_flock, SYS_rename}) {
+        SCOPED_TRACE(heldAt);
+        WriteFileSafely(file, "previous", Backup::None);
+        bool held = false;
+        const std::string result =
+            Traced([&] { return Outcome([&] { return WriteFileSafely(file, "child", Backup::None); }); },
+                   [&](pid_t, const ptrace_syscall_info& info) {
+                       if (!held && info.entry.nr == heldAt) {
+                           held = true;
+                           WriteFileSafely(file, "other", Backup::None);
+                       }
+                       return Act{};
+                   });
+        if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+        EXPECT_TRUE(held);
+        EXPECT_EQ(result, "") << "the held save failed";
+        EXPECT_EQ(ReadWholeFile(file), "child");
+        EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status)) GTEST_SKIP() << "no debugger may trace here";
-    ASSERT_EQ(trace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
-    for (bool atFlock = false; !atFlock;) {
-        ASSERT_EQ(trace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "the save made no flock(2) call";
-        ptrace_syscall_info info{};
-        atFlock = WSTOPSIG(status) == (SIGTRAP | 0x80) &&
-                  trace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
-                  info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_flock;
-    }
-    WriteFileSafely(file, "other", Backup::None);
-    ASSERT_EQ(trace(PTRACE_DETACH, child, nullptr, nullptr), 0);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the held save failed";
-    EXPECT_EQ(ReadWholeFile(file), "child");
-    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
 }
 
 // A writable file in a folder the user may not write: the save names the folder, nothing changes.
