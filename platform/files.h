@@ -128,7 +128,7 @@ public:
     FileInUse& operator=(const FileInUse&) = delete;
 
     // Creates the file, which must not exist, and marks it in use. One that is to replace another
-    // (`replaces`) is its owner's alone until TakeOver gives it that file's mode; a new one has the
+    // (`replaces`) is its owner's alone until Finish gives it that file's mode; a new one has the
     // mode the umask gives (on Windows the folder gives it its rights). Where a mark can only follow
     // the making (a lock), another writer's clean-up may take the file away in between: the error
     // is then std::errc::resource_unavailable_try_again, and another name must serve.
@@ -151,7 +151,7 @@ private:
 // only the flush is left.
 std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced);
 // Removes a file that a killed write left behind and says so; one that a living writer has in use
-// stays (false).
+// stays, and one already gone is none to remove (false).
 bool RemoveLeftOver(const std::filesystem::path& path);
 // Whether the user may not write the file: on Windows its read-only attribute; elsewhere the mode
 // denies it to the user (or, for the superuser, to everyone), or the file is immutable or

@@ -97,7 +97,7 @@ std::error_code TakeOver(const std::filesystem::path& written, const std::filesy
 
 bool RemoveLeftOver(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0) return false; // gone: its writer renamed it, or another clean-up took it
     // A lock that can be taken is held by nobody: the writer is gone.
     const bool left = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (left) ::unlink(path.c_str());

@@ -71,7 +71,7 @@ bool RemoveLeftOver(const std::filesystem::path& path) {
     // Opened without sharing, which fails while its writer has it open; deleted when closed.
     const HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (file == INVALID_HANDLE_VALUE) return false; // in use, or gone: renamed by its writer
     CloseHandle(file);
     return true;
 }

@@ -939,6 +939,20 @@ TEST_F(FilesTest, ABakOfAnotherUserIsReplacedOrLeft) {
     }
 }
 
+// A ".bak" whose name leaves no room for the hidden name it is kept aside under until the new file
+// is in place stays as it is: the save goes on without a backup and says why.
+TEST_F(FilesTest, ABakTooLongToKeepAsideIsLeft) {
+    const std::string name(225, 'p');
+    const fs::path file = dir / name, bak = dir / (name + ".bak");
+    WriteFileSafely(file, "previous", Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    EXPECT_EQ(Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); }),
+              std::generic_category().message(ENAMETOOLONG));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ReadWholeFile(bak), "older");
+    EXPECT_EQ(Names(), (std::set<std::string>{name, name + ".bak"}));
+}
+
 // What a save's link step saw of the save's temporary file.
 struct Seen {
     std::string name;
