@@ -146,7 +146,8 @@ public:
 
     // Makes ready what Make needs, changing nothing the user sees. An error means the ".bak" could
     // not be written (no room for a copy). A ".bak" that cannot be replaced (a folder, something else
-    // than a file, a file the user may neither read nor link) is left as it is: `skipped` says why.
+    // than a file, a file no rename may replace, a file the user may neither read nor link) is left
+    // as it is: `skipped` says why.
     std::error_code Prepare(const fs::path& file, LinkStep linkStep, std::error_code& skipped) {
         std::error_code ec;
         // A save stopped after making the ".bak" left it a name of the file already.
@@ -154,6 +155,10 @@ public:
         const fs::file_status found = fs::symlink_status(fBak, ec);
         if (fs::exists(found) && !fs::is_regular_file(found)) {
             skipped = fs::is_directory(found) ? Refusal::Folder : Refusal::NotAFile;
+            return {};
+        }
+        if (fs::exists(found) && !RenameMayReplace(fBak)) {
+            skipped = Refusal::FileWriteProtected;
             return {};
         }
         if ((ec = KeepSecondName(file, fSecond, linkStep))) return ec;

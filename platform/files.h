@@ -157,6 +157,9 @@ bool RemoveLeftOver(const std::filesystem::path& path);
 // denies it to the user (or, for the superuser, to everyone), or the file is immutable or
 // append-only. A missing file or a folder is not.
 bool WriteProtected(const std::filesystem::path& path);
+// Whether a rename in a folder the user may write may replace the file: on Windows not one with the
+// read-only attribute; elsewhere any, whatever its mode or owner.
+bool RenameMayReplace(const std::filesystem::path& file);
 // Flushes the bytes of a file written elsewhere to the disk, before it replaces another by a rename.
 std::error_code FlushFileToDisk(const std::filesystem::path& path);
 // Flushes a folder's entries to the disk, so that a rename in it survives a power loss; the error

@@ -117,6 +117,10 @@ bool WriteProtected(const std::filesystem::path& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
+bool RenameMayReplace(const std::filesystem::path&) {
+    return true;
+}
+
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {
     return TakeOver(path, {});
 }

@@ -82,6 +82,10 @@ bool WriteProtected(const std::filesystem::path& path) {
            (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+bool RenameMayReplace(const std::filesystem::path& file) {
+    return !WriteProtected(file);
+}
+
 std::error_code FlushFileToDisk(const std::filesystem::path& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -861,7 +861,7 @@ TEST_F(FilesTest, ACleanUpNeverTakesALivingWritersFile) {
         const std::string result =
             Traced([&] { return Outcome([&] { return WriteFileSafely(file, "child", Backup::None); }); },
                    [&](pid_t, const ptrace_syscall_info& info) {
-                       if (!held && info.entry.nr == heldAt) {
+                       if (!held && info.entry.nr == static_cast<__u64>(heldAt)) {
                            held = true;
                            WriteFileSafely(file, "other", Backup::None);
                        }
