@@ -153,16 +153,19 @@ TEST_F(FilesTest, RemovesOnlyWhatKilledSavesLeft) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
     const std::set<std::string> left = {".catalib-0123456789abcdef.tmp", ".catalib-0123456789abcdef.bak",
-                                        ".catalib-0123456789abcdef.old", ".catalib-fedcba9876543210.bak"};
+                                        ".catalib-0123456789abcdef.old", ".catalib-fedcba9876543210.bak",
+                                        ".Trub.lib.bak.catalib-fedcba9876543210.old"};
     const std::set<std::string> users = {"Pribor.libx.tmp7",
                                          "Pribor.libx.tmp42.bak",
                                          "Trub.lib.tmp8",
                                          ".catalib-0123.tmp",
                                          ".catalib-0123456789abcdefg.tmp",
                                          "catalib-0123456789abcdef.tmp",
-                                         ".catalib-0123456789abcdef.tmp.x"};
+                                         ".catalib-0123456789abcdef.tmp.x",
+                                         "Trub.lib.bak.catalib-fedcba9876543210.old"};
     const std::set<std::string> living = {".catalib-00000000000000ff.tmp", ".catalib-00000000000000ff.bak",
-                                          ".catalib-00000000000000ff.old"};
+                                          ".catalib-00000000000000ff.old",
+                                          ".Pribor.libx.bak.catalib-00000000000000ff.old"};
     for (const auto& names : {left, users, living})
         for (const std::string& name : names)
             if (name != ".catalib-00000000000000ff.tmp") std::ofstream(dir / name) << "left";
