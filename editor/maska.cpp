@@ -241,6 +241,7 @@ void TMaska::SaveToFile(const std::filesystem::path& aFileName) const {
             break;
         }
     }
+    ini.UpdateFile();
 }
 
 } // namespace editor

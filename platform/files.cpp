@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -33,7 +34,8 @@ fs::path FolderOf(const fs::path& path) {
 
 // A save's temporary files are hidden names that say they are this program's: the mark, random hex
 // digits, and the kind: the new content, the file replaced under a second name about to become its
-// ".bak", and the ".bak" found, kept aside until the new file is in place.
+// ".bak", and the ".bak" found, kept aside until the new file is in place. The last is named after
+// that ".bak" too (a dot and its name before the mark), so that a clean-up can put it back.
 constexpr std::string_view kMark = ".catalib-";
 constexpr std::size_t kDigits = 16;
 constexpr std::string_view kNew = ".tmp", kSecond = ".bak", kAside = ".old";
@@ -50,35 +52,60 @@ fs::path TemporaryIn(const fs::path& folder) {
     return folder / (std::string(kMark) + digits + std::string(kNew));
 }
 
-// The kind of a save's temporary file a name is, empty for any other name.
-std::string_view KindOf(std::string_view name) {
+// What a name of a save's temporary file says: its kind, the digits of its save, and for the ".bak"
+// kept aside the name of that ".bak" (empty in names of earlier versions, which had none).
+struct LeftOver {
+    std::string_view kind; // empty for any other name
+    std::string digits;
+    std::string bak;
+};
+
+LeftOver KindOf(std::string_view name) {
     constexpr std::size_t size = kMark.size() + kDigits + kNew.size();
-    if (name.size() != size || !name.starts_with(kMark)) return {};
-    const std::string_view digits = name.substr(kMark.size(), kDigits);
+    if (name.size() < size) return {};
+    const std::string_view own = name.substr(name.size() - size), bak = name.substr(0, name.size() - size);
+    if (!own.starts_with(kMark)) return {};
+    const std::string_view digits = own.substr(kMark.size(), kDigits);
     if (!std::all_of(digits.begin(), digits.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
         return {};
     for (const std::string_view kind : {kNew, kSecond, kAside})
-        if (name.ends_with(kind)) return kind;
+        if (own.ends_with(kind) && (bak.empty() || (kind == kAside && bak.size() > 1 && bak[0] == '.')))
+            return {kind, std::string(digits), std::string(bak.substr(std::min<std::size_t>(bak.size(), 1)))};
     return {};
 }
 
-// Removes what killed saves left in the folder: temporary files that no living writer has in use,
-// then the other names of saves whose temporary file is gone (a living save has its file until it
-// needs them no more). A user's own files are never touched.
+// Removes what killed saves left in the folder, but for what a living save still has in use (its
+// new file is marked in use until it has taken the file's name). A save killed after its ".bak"
+// changed and before its new file took the name left the previous ".bak" only where it was kept
+// aside: that goes back to its name. A user's own files are never touched.
 void RemoveLeftOvers(const fs::path& folder) {
+    struct Save {
+        fs::path tmp, second, aside;
+        std::string bak;
+    };
+    std::map<std::string, Save> saves;
     std::error_code ec;
-    std::vector<fs::path> companions;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string_view kind = KindOf(PathToUtf8(it->path().filename()));
-        if (kind == kNew)
-            RemoveLeftOver(it->path());
-        else if (!kind.empty())
-            companions.push_back(it->path());
+        LeftOver found = KindOf(PathToUtf8(it->path().filename()));
+        Save& save = saves[found.digits];
+        if (found.kind == kNew)
+            save.tmp = it->path();
+        else if (found.kind == kSecond)
+            save.second = it->path();
+        else if (found.kind == kAside)
+            save = {save.tmp, save.second, it->path(), std::move(found.bak)};
     }
-    for (const fs::path& companion : companions)
-        if (!fs::exists(fs::symlink_status(fs::path(companion).replace_extension(kNew), ec)))
-            fs::remove(companion, ec);
+    saves.erase(std::string());
+    for (const auto& [digits, save] : saves) {
+        if (!save.tmp.empty() && !RemoveLeftOver(save.tmp)) continue; // a living save
+        if (!save.tmp.empty() && save.second.empty() && !save.aside.empty() && !save.bak.empty()) {
+            const std::u8string bak(save.bak.begin(), save.bak.end());
+            MoveFileTo(save.aside, folder / fs::path(bak), IfTargetExists::Replace);
+        }
+        for (const fs::path& name : {save.second, save.aside})
+            if (!name.empty()) fs::remove(name, ec);
+    }
 }
 
 // The ".bak" of the file written: its whole name with ".bak" appended, or that name in another case
@@ -90,63 +117,85 @@ fs::path CompanionOf(const fs::path& file) {
     return FindFile(fs::path(found).replace_extension()).name == file ? found : bak;
 }
 
+// Whether an error says the user may not do what was asked.
+bool Denied(const std::error_code& ec) {
+    return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+}
+
 // The ".bak" a save makes: the file replaced gets that name as a second name, in one step, so that
 // the ".bak" always holds a whole file; the ".bak" found is kept aside until the new file is in
 // place, so that a save that fails puts it back.
 class BakOfASave {
 public:
-    explicit BakOfASave(const fs::path& tmp)
-        : fSecond(fs::path(tmp).replace_extension(kSecond)), fAside(fs::path(tmp).replace_extension(kAside)) {
+    BakOfASave(const fs::path& tmp, const fs::path& bak)
+        : fBak(bak), fSecond(fs::path(tmp).replace_extension(kSecond)) {
+        fs::path aside(".");
+        aside += bak.filename();
+        aside += fs::path(tmp).replace_extension(kAside).filename();
+        fAside = tmp.parent_path() / aside;
     }
+    BakOfASave(const BakOfASave&) = delete;
+    BakOfASave& operator=(const BakOfASave&) = delete;
+    ~BakOfASave() { Discard(); }
 
-    // Makes the ".bak"; an error means it could not be written, and nothing changed. A ".bak" name
-    // that cannot be taken leaves none: `skipped` says why.
-    std::error_code Make(const fs::path& file, const fs::path& bak, LinkStep linkStep,
-                         std::error_code& skipped) {
+    // Makes ready what Make needs, changing nothing the user sees. An error means the ".bak" could
+    // not be written (no room for a copy). A ".bak" that cannot be replaced (a folder, something else
+    // than a file, a file no rename may replace, a file the user may neither read nor link) is left
+    // as it is: `skipped` says why.
+    std::error_code Prepare(const fs::path& file, LinkStep linkStep, std::error_code& skipped) {
         std::error_code ec;
         // A save stopped after making the ".bak" left it a name of the file already.
-        if (fs::equivalent(file, bak, ec)) return {};
-        const fs::file_status found = fs::symlink_status(bak, ec);
+        if (fs::equivalent(file, fBak, ec)) return {};
+        const fs::file_status found = fs::symlink_status(fBak, ec);
         if (fs::exists(found) && !fs::is_regular_file(found)) {
             skipped = fs::is_directory(found) ? Refusal::Folder : Refusal::NotAFile;
             return {};
         }
-        if ((ec = KeepSecondName(file, fSecond, linkStep))) return ec;
-        std::error_code ignored;
-        const bool aside = fs::exists(found);
-        if (aside && (ec = KeepSecondName(bak, fAside, linkStep))) {
-            fs::remove(fSecond, ignored);
-            return ec;
-        }
-        fKeptAside = aside;
-        if ((skipped = MoveFileTo(fSecond, bak, IfTargetExists::Replace))) {
-            fs::remove(fSecond, ignored);
-            Done();
+        if (fs::exists(found) && !RenameMayReplace(fBak)) {
+            skipped = Refusal::FileWriteProtected;
             return {};
         }
-        fBak = bak;
+        if ((ec = KeepSecondName(file, fSecond, linkStep))) return ec;
+        if (fs::exists(found) && (ec = KeepSecondName(fBak, fAside, linkStep))) {
+            Discard();
+            if (!Denied(ec) && ec != std::errc::filename_too_long) return ec;
+            skipped = ec;
+            return {};
+        }
+        fKeptAside = fs::exists(found);
+        fReady = true;
         return {};
+    }
+    // The ".bak" becomes the file replaced; where the system does not allow it, it stays as it was
+    // and `skipped` says why.
+    void Make(std::error_code& skipped) {
+        if (fReady && (skipped = MoveFileTo(fSecond, fBak, IfTargetExists::Replace))) fReady = false;
+        fMade = fReady;
     }
     // The save failed: the ".bak" is what it was.
     void Undo() {
-        std::error_code ignored;
-        if (fBak.empty()) return;
-        if (fKeptAside)
-            MoveFileTo(fAside, fBak, IfTargetExists::Replace);
-        else
-            fs::remove(fBak, ignored);
+        std::error_code ec;
+        if (fMade && fKeptAside)
+            ec = MoveFileTo(fAside, fBak, IfTargetExists::Replace);
+        else if (fMade)
+            fs::remove(fBak, ec);
+        fMade = fMade && ec;
     }
-    // The save is done: the ".bak" found goes.
+    // The new file is in place: the ".bak" found is no longer needed.
     void Done() {
+        fMade = false;
+        Discard();
+    }
+    // The save's own names go, but for the ".bak" found while it is the only copy of its version.
+    void Discard() {
         std::error_code ignored;
-        if (fKeptAside) fs::remove(fAside, ignored);
-        fKeptAside = false;
+        fs::remove(fSecond, ignored);
+        if (!fMade) fs::remove(fAside, ignored);
     }
 
 private:
-    fs::path fSecond, fAside;
-    fs::path fBak; // made, to be undone on failure
-    bool fKeptAside = false;
+    fs::path fBak, fSecond, fAside;
+    bool fReady = false, fKeptAside = false, fMade = false;
 };
 
 // Writes the bytes of a file after those of one being written, all of them; `count` is how many.
@@ -180,15 +229,6 @@ public:
 const std::error_category& RefusalCategory() {
     static const RefusalMessages category;
     return category;
-}
-
-// The steps every replace ends with: the file written takes over what the file replaced had, is
-// flushed, replaces it in one rename, and the folder is flushed.
-std::error_code Install(const fs::path& written, const NamedFile& target) {
-    std::error_code ec = TakeOver(written, target.exists ? target.file : fs::path());
-    if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
-    if (!ec) FlushFolder(FolderOf(target.file));
-    return ec;
 }
 
 // The FileError of a refusal or failure about `subject`; `what` begins the message of a failure.
@@ -309,7 +349,7 @@ std::error_code KeepSecondName(const fs::path& file, const fs::path& second, Lin
     if ((ec = copy.Create(second, true))) return ec;
     std::uintmax_t copied = 0;
     ec = CopyBytes(file, copy, copied);
-    if (!ec) ec = TakeOver(second, file);
+    if (!ec) ec = copy.Finish(file);
     std::error_code ignored;
     if (!ec && (fs::file_size(file, ignored) != copied || fs::file_size(second, ignored) != copied))
         ec = std::make_error_code(std::errc::io_error);
@@ -328,7 +368,9 @@ bool IsRefusal(const std::error_code& ec) {
 std::error_code InstallFile(const fs::path& written, const fs::path& path) {
     const NamedFile target = FindFile(path, Access::Write);
     std::error_code ec = target.error;
-    if (!ec) ec = Install(written, target);
+    if (!ec) ec = TakeOver(written, target.exists ? target.file : fs::path());
+    if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
+    if (!ec) ec = FlushFolder(FolderOf(target.file));
     return ec;
 }
 
@@ -340,10 +382,9 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
         throw Failure("Не удалось записать файл", path, ec);
     }
     const bool keepBak = backup == Backup::KeepBak && target.exists;
-    const fs::path bak = keepBak ? CompanionOf(target.file) : fs::path();
-    if (keepBak && WriteProtected(bak)) throw Failure("", bak, Refusal::FileWriteProtected);
     const fs::path folder = FolderOf(target.file);
     RemoveLeftOvers(folder);
+    const fs::path bak = keepBak ? CompanionOf(target.file) : fs::path();
 
     // Another save's clean-up may take the file away before it is marked in use: another name then.
     FileInUse written;
@@ -352,23 +393,27 @@ std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Ba
     do
         ec = written.Create(tmp = TemporaryIn(folder), target.exists);
     while (ec == std::errc::resource_unavailable_try_again);
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-        throw Failure("", folder, Refusal::FolderWriteProtected);
+    if (Denied(ec)) throw Failure("", folder, Refusal::FolderWriteProtected);
     if (ec) throw Failure("Не удалось записать файл", path, ec);
     std::error_code ignored;
-    BakOfASave bakOfASave(tmp);
+    // The new file is whole, on the disk and has the file's owner and mode before anything changes.
+    BakOfASave bakOfASave(tmp, bak);
     std::error_code skipped;
-    if ((ec = written.Write(bytes)) ||
-        (keepBak && (ec = bakOfASave.Make(target.file, bak, linkStep, skipped)))) {
+    if ((ec = written.Write(bytes)) || (ec = written.Finish(target.exists ? target.file : fs::path())) ||
+        (keepBak && (ec = bakOfASave.Prepare(target.file, linkStep, skipped)))) {
         fs::remove(tmp, ignored);
         throw Failure("Не удалось записать файл", path, ec);
     }
-    if ((ec = Install(tmp, target))) {
+    // The ".bak" changes and the new file takes the name with no step between.
+    if (keepBak) bakOfASave.Make(skipped);
+    if ((ec = MoveFileTo(tmp, target.file, IfTargetExists::Replace))) {
         bakOfASave.Undo();
         fs::remove(tmp, ignored);
         throw Failure("Не удалось заменить файл", path, ec);
     }
     bakOfASave.Done();
+    // Done but not yet sure to survive a power loss: the user hears of it.
+    if ((ec = FlushFolder(folder))) throw Failure("Не удалось записать файл", path, ec);
     return skipped;
 }
 

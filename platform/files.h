@@ -84,31 +84,36 @@ std::error_code KeepSecondName(const std::filesystem::path& file, const std::fil
 // - the file written is the one the name leads to: the spelling its folder holds (names differing
 //   only in case are one file) followed through symbolic links, which stay links;
 // - refused, before anything changes, with FileError: a name that leads to something other than a
-//   regular file ("Не удалось заменить файл: " + that, with why); a file, or with KeepBak its
-//   ".bak", that the user may not write ("Файл защищён от записи: " + that file, WriteProtected);
-//   a folder in which the user may not make files ("Папка защищена от записи: " + the folder);
-// - what killed saves left in the folder is removed first: only this program's hidden temporary
-//   names, never one a living writer has in use, never a user's file;
+//   regular file ("Не удалось заменить файл: " + that, with why); a file the user may not write
+//   ("Файл защищён от записи: " + that file, WriteProtected); a folder in which the user may not
+//   make files ("Папка защищена от записи: " + the folder);
+// - what killed saves left in the folder is cleared first: only this program's hidden temporary
+//   names, never one a living writer has in use, never a user's file, and never the only copy of a
+//   version (a ".bak" kept aside by a save killed in its last steps goes back to its name);
 // - the bytes go to a temporary file beside it, a hidden name marked as this program's with random
-//   digits drawn anew in every process, its owner's alone and marked in use (FileInUse);
+//   digits drawn anew in every process, its owner's alone and marked in use (FileInUse), which is
+//   then given the owner, group and mode of the file replaced, flushed and closed (FileInUse::Finish);
 // - with KeepBak the ".bak" (the file's whole name with ".bak" appended, or that name in another
-//   case where it leads back to this file) becomes a second name of the file replaced in one step
-//   (KeepSecondName with the link step given), the ".bak" found being kept aside until the new file
-//   is in place. A ".bak" name that cannot be taken (a folder holds it) leaves the file replaced
-//   without a backup and the reason returned (empty otherwise); a backup that cannot be written (no
-//   room for its copy) fails the save;
-// - the steps InstallFile ends with: the owner, group and mode of the file replaced, a flush, one
-//   rename, the folder flushed.
-// A save that fails leaves the file and its ".bak" as they were, removes its temporary files and
-// raises FileError naming the file, with the reason.
+//   case where it leads back to this file) is made ready: a second name of the file replaced
+//   (KeepSecondName with the link step given), and the ".bak" found kept aside under a hidden name
+//   until the new file is in place;
+// - then, with no other step between, the ".bak" becomes the file replaced in one rename and the new
+//   file takes the name in another; the folder is flushed.
+// A ".bak" that cannot be replaced (a folder holds its name, or the system denies the rename or
+// a copy of it) is left as it is and the file replaced without a backup, the reason returned (empty
+// otherwise); a backup that cannot be written (no room for its copy) fails the save. A save that
+// fails leaves the file and its ".bak" as they were, removes its temporary files and raises
+// FileError naming the file, with the reason; so does a save whose folder cannot be flushed, the
+// new file then being in place with the previous one as its ".bak".
 std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep = HardLink);
 
 // Puts a whole file, written and closed beside the target (in the folder of the file the target's
 // name leads to), into the target's place as WriteFileSafely does: the spelling the folder holds,
 // through symbolic links; the owner (where the process may set it), group (where the user may) and
-// mode of the file replaced (a new file keeps the mode it was written with); flushed to the disk;
-// one rename; the folder flushed. A target that exists and is not a regular file, or that the user
+// mode of the file replaced (a new file keeps the mode it was written with); flushed to the disk and
+// closed (TakeOver); one rename; the folder flushed. A folder that cannot be flushed is an error,
+// the file being in place. A target that exists and is not a regular file, or that the user
 // may not write, is refused (a Refusal). On failure nothing changes and `written` is left for the
 // caller to remove; the error says why.
 std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
@@ -129,32 +134,43 @@ public:
     FileInUse& operator=(const FileInUse&) = delete;
 
     // Creates the file, which must not exist, and marks it in use. One that is to replace another
-    // (`replaces`) is its owner's alone until TakeOver gives it that file's mode; a new one has the
+    // (`replaces`) is its owner's alone until Finish gives it that file's mode; a new one has the
     // mode the umask gives (on Windows the folder gives it its rights). Where a mark can only follow
     // the making (a lock), another writer's clean-up may take the file away in between: the error
     // is then std::errc::resource_unavailable_try_again, and another name must serve.
     std::error_code Create(const std::filesystem::path& path, bool replaces);
     // Writes all the bytes after those written before, or says why it could not.
     std::error_code Write(std::string_view bytes);
+    // Gives the file what TakeOver gives it, flushes it to the disk and closes it, each step checked
+    // (some file systems report a failed write only at the close). The file stays marked in use
+    // until the object ends. Nothing may be written after.
+    std::error_code Finish(const std::filesystem::path& replaced);
 
 private:
     std::intptr_t fHandle = -1;
+    std::intptr_t fMark = -1; // a second handle of the file, which keeps the mark after the close
 };
 
 // Gives a file written beside `replaced` the owner (where the process may set it), the group (where
-// the user may) and the mode of `replaced`, nothing of it when `replaced` is empty, and flushes it
-// to the disk. On Windows the folder gives both files their rights: only the flush is left.
+// the user may) and the mode of `replaced`, nothing of it when `replaced` is empty, flushes it to
+// the disk and closes it, each step checked. On Windows the folder gives both files their rights:
+// only the flush is left.
 std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced);
-// Removes a file that a killed write left behind; one that a living writer has in use stays.
-void RemoveLeftOver(const std::filesystem::path& path);
+// Removes a file that a killed write left behind and says so; one that a living writer has in use
+// stays, and one already gone is none to remove (false).
+bool RemoveLeftOver(const std::filesystem::path& path);
 // Whether the user may not write the file: on Windows its read-only attribute; elsewhere the mode
 // denies it to the user (or, for the superuser, to everyone), or the file is immutable or
 // append-only. A missing file or a folder is not.
 bool WriteProtected(const std::filesystem::path& path);
+// Whether a rename in a folder the user may write may replace the file: on Windows not one with the
+// read-only attribute; elsewhere any, whatever its mode or owner.
+bool RenameMayReplace(const std::filesystem::path& file);
 // Flushes the bytes of a file written elsewhere to the disk, before it replaces another by a rename.
 std::error_code FlushFileToDisk(const std::filesystem::path& path);
-// Flushes a folder's entries to the disk, so that a rename in it survives a power loss; best effort.
-void FlushFolder(const std::filesystem::path& folder);
+// Flushes a folder's entries to the disk, so that a rename in it survives a power loss; the error
+// says why it could not be opened, flushed or closed (a file system that has no such flush is none).
+std::error_code FlushFolder(const std::filesystem::path& folder);
 
 } // namespace platform
 

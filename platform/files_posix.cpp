@@ -9,11 +9,40 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 
+namespace {
+
+// Closes a file, saying what the close reports: some file systems report a failed write only there.
+std::error_code Close(int fd) {
+    return ::close(fd) == 0 ? std::error_code() : LastSystemError();
+}
+
+// Gives an open file the owner (where the process may set it), group (where the user may) and mode
+// of `replaced`, nothing of it when `replaced` is empty, and flushes it to the disk.
+std::error_code TakeOverOpen(int fd, const std::filesystem::path& replaced) {
+    struct stat previous {};
+    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastSystemError();
+    bool done = true;
+    if (!replaced.empty()) {
+        // Owner and group first: changing them may clear the set-id bits, which the mode restores.
+        // Only the superuser may give a file away, and a user only a group it is a member of: what
+        // may not be given stays the user's own.
+        done = ::fchown(fd, previous.st_uid, previous.st_gid) == 0;
+        if (!done && errno == EPERM)
+            done = ::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) == 0 || errno == EPERM;
+        done = done && ::fchmod(fd, previous.st_mode & 07777) == 0;
+    }
+    return done && ::fsync(fd) == 0 ? std::error_code() : LastSystemError();
+}
+
+} // namespace
+
 FileInUse::~FileInUse() {
     if (fHandle >= 0) ::close(static_cast<int>(fHandle));
+    if (fMark >= 0) ::close(static_cast<int>(fMark));
 }
 
 std::error_code FileInUse::Create(const std::filesystem::path& path, bool replaces) {
@@ -47,26 +76,6 @@ std::error_code FileInUse::Write(std::string_view bytes) {
     return {};
 }
 
-std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced) {
-    struct stat previous {};
-    if (!replaced.empty() && ::stat(replaced.c_str(), &previous) != 0) return LastSystemError();
-    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return LastSystemError();
-    bool done = true;
-    if (!replaced.empty()) {
-        // Owner and group first: changing them may clear the set-id bits, which the mode restores.
-        // Only the superuser may give a file away, and a user only a group it is a member of: what
-        // may not be given stays the user's own.
-        done = ::fchown(fd, previous.st_uid, previous.st_gid) == 0;
-        if (!done && errno == EPERM)
-            done = ::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) == 0 || errno == EPERM;
-        done = done && ::fchmod(fd, previous.st_mode & 07777) == 0;
-    }
-    const std::error_code ec = done && ::fsync(fd) == 0 ? std::error_code() : LastSystemError();
-    ::close(fd);
-    return ec;
-}
-
 std::error_code ReadRegularFile(const std::filesystem::path& file, std::string& bytes) {
     // Opened without waiting for a pipe's writer; what is not a regular file is refused unread.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -94,12 +103,31 @@ std::error_code ReadRegularFile(const std::filesystem::path& file, std::string& 
     return ec;
 }
 
-void RemoveLeftOver(const std::filesystem::path& path) {
+std::error_code FileInUse::Finish(const std::filesystem::path& replaced) {
+    // The lock belongs to the open file, which a second descriptor keeps open after the close.
+    fMark = ::fcntl(static_cast<int>(fHandle), F_DUPFD_CLOEXEC, 0);
+    if (fMark < 0) return LastSystemError();
+    const std::error_code ec = TakeOverOpen(static_cast<int>(fHandle), replaced);
+    const std::error_code closed = Close(static_cast<int>(std::exchange(fHandle, -1)));
+    return ec ? ec : closed;
+}
+
+std::error_code TakeOver(const std::filesystem::path& written, const std::filesystem::path& replaced) {
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return LastSystemError();
+    const std::error_code ec = TakeOverOpen(fd, replaced);
+    const std::error_code closed = Close(fd);
+    return ec ? ec : closed;
+}
+
+bool RemoveLeftOver(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) return false; // gone: its writer renamed it, or another clean-up took it
     // A lock that can be taken is held by nobody: the writer is gone.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    const bool left = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (left) ::unlink(path.c_str());
     ::close(fd);
+    return left;
 }
 
 bool WriteProtected(const std::filesystem::path& path) {
@@ -114,20 +142,21 @@ bool WriteProtected(const std::filesystem::path& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
 }
 
-std::error_code FlushFileToDisk(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return LastSystemError();
-    std::error_code ec;
-    if (::fsync(fd) != 0) ec = LastSystemError();
-    ::close(fd);
-    return ec;
+bool RenameMayReplace(const std::filesystem::path&) {
+    return true;
 }
 
-void FlushFolder(const std::filesystem::path& folder) {
+std::error_code FlushFileToDisk(const std::filesystem::path& path) {
+    return TakeOver(path, {});
+}
+
+std::error_code FlushFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd); // some file systems cannot flush a folder; the rename is done all the same
-    ::close(fd);
+    if (fd < 0) return LastSystemError();
+    // A file system that cannot flush a folder says EINVAL: it has nothing more to make durable.
+    const std::error_code ec = ::fsync(fd) == 0 || errno == EINVAL ? std::error_code() : LastSystemError();
+    const std::error_code closed = Close(fd);
+    return ec ? ec : closed;
 }
 
 } // namespace platform

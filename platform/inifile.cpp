@@ -74,22 +74,28 @@ public:
     }
     std::string Encode(std::string_view text) const { return fUtf8 ? Cp1251ToUtf8(text) : std::string(text); }
 
-    // The file with the key set to the value.
-    std::string With(std::string_view section, std::string_view key, std::string_view value) const {
-        std::string result = fBytes;
+    // Sets the key to the value, adding the key and its section as needed.
+    void Set(std::string_view section, std::string_view key, std::string_view value) {
         std::string eol = LineEnd();
         Place place = Find(section, key);
         if (place.key) {
-            result.replace(place.key->begin, place.key->end - place.key->begin,
+            fBytes.replace(place.key->begin, place.key->end - place.key->begin,
                            std::string(place.keyText) + "=" + Encode(value));
-            return FileBytes(result);
+        } else {
+            std::string added = Encode(std::string(key) + "=" + std::string(value)) + eol;
+            std::size_t at = place.sectionEnd.value_or(fBytes.size());
+            if (!place.sectionEnd) added = Encode("[" + std::string(section) + "]") + eol + added;
+            if (at == fBytes.size() && !fBytes.empty() && fBytes.back() != '\n') added = eol + added;
+            fBytes.insert(at, added);
         }
-        std::string added = Encode(std::string(key) + "=" + std::string(value)) + eol;
-        std::size_t at = place.sectionEnd.value_or(fBytes.size());
-        if (!place.sectionEnd) added = Encode("[" + std::string(section) + "]") + eol + added;
-        if (at == fBytes.size() && !fBytes.empty() && fBytes.back() != '\n') added = eol + added;
-        result.insert(at, added);
-        return FileBytes(result);
+        fLines.clear();
+        Split();
+    }
+
+    // The bytes of the file for its parsed text, in the file's own encoding. A UTF-16 file's text
+    // came from UTF-16 and from Encode, so it is valid UTF-8.
+    std::string FileBytes() const {
+        return fUtf16 == Utf16Order::None ? fBytes : Utf16FileBytes(Utf8ToUtf16(fBytes).value(), fUtf16);
     }
 
 private:
@@ -116,12 +122,6 @@ private:
         return std::string_view(fBytes).substr(line.begin, line.end - line.begin);
     }
 
-    // The bytes of the file for its parsed text, in the file's own encoding. A UTF-16 file's text
-    // came from UTF-16 and from Encode, so it is valid UTF-8.
-    std::string FileBytes(std::string text) const {
-        return fUtf16 == Utf16Order::None ? text : Utf16FileBytes(Utf8ToUtf16(text).value(), fUtf16);
-    }
-
     // The file's own line end, LF for a file that has none yet.
     std::string LineEnd() const {
         std::size_t lf = fBytes.find('\n');
@@ -134,9 +134,10 @@ private:
     std::vector<Line> fLines;
 };
 
-// The text held, else the file's; nothing when it cannot be read.
-std::optional<IniText> Read(const std::optional<std::string>& held, const std::filesystem::path& path) {
-    if (held) return IniText(*held);
+// The text reads see: the values set and not yet written where there are any, else the file's;
+// nothing when the file cannot be read.
+std::optional<IniText> Read(const std::filesystem::path& path, const IniText* pending) {
+    if (pending) return *pending;
     try {
         return IniText(ReadWholeFile(path));
     } catch (const FileError&) {
@@ -144,7 +145,7 @@ std::optional<IniText> Read(const std::optional<std::string>& held, const std::f
     }
 }
 
-// The value of the key; nothing when the text, section or key is missing.
+// The value of the key; nothing when the file, section or key is missing or unreadable.
 std::optional<std::string> Lookup(const std::optional<IniText>& text, std::string_view section,
                                   std::string_view key) {
     if (!text) return std::nullopt;
@@ -155,24 +156,35 @@ std::optional<std::string> Lookup(const std::optional<IniText>& text, std::strin
 
 } // namespace
 
+// The file's text with the values set since it was last written.
+struct IniFile::Pending {
+    IniText text;
+};
+
+IniFile::IniFile(std::filesystem::path path) : fPath(std::move(path)) {}
+IniFile::~IniFile() = default;
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+
 IniFile IniFile::OfBytes(std::string bytes) {
     IniFile held({});
-    held.fHeld = std::move(bytes);
+    held.fPending = std::make_unique<Pending>(Pending{IniText(std::move(bytes))});
     return held;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    const std::optional<IniText> text = Read(fHeld, fPath);
+    const std::optional<IniText> text = Read(fPath, fPending ? &fPending->text : nullptr);
     return text && text->HasSection(section);
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return Lookup(Read(fHeld, fPath), section, key).has_value();
+    return Lookup(Read(fPath, fPending ? &fPending->text : nullptr), section, key).has_value();
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view aDefault) const {
-    return Lookup(Read(fHeld, fPath), section, key).value_or(std::string(aDefault));
+    return Lookup(Read(fPath, fPending ? &fPending->text : nullptr), section, key)
+        .value_or(std::string(aDefault));
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
@@ -194,13 +206,22 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (fHeld) throw FileError("Не удалось записать файл: текст только для чтения");
     std::string line(value);
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
-    const NamedFile found = FindFile(fPath);
-    std::string bytes = found.exists || found.error ? ReadWholeFile(fPath) : std::string();
-    WriteFileSafely(fPath, IniText(std::move(bytes)).With(section, key, line), Backup::None);
+    if (!fPending) {
+        const NamedFile found = FindFile(fPath);
+        std::string bytes = found.exists || found.error ? ReadWholeFile(fPath) : std::string();
+        fPending = std::make_unique<Pending>(Pending{IniText(std::move(bytes))});
+    }
+    fPending->text.Set(section, key, line);
+}
+
+void IniFile::UpdateFile() {
+    if (!fPending) return;
+    if (fPath.empty()) throw FileError("Не удалось записать файл: текст только для чтения");
+    WriteFileSafely(fPath, fPending->text.FileBytes(), Backup::None);
+    fPending.reset();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

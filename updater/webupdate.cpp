@@ -529,9 +529,8 @@ std::error_code TWebUpdate::InstallKeeping(const std::filesystem::path& written,
     std::error_code ignored;
     if (!fLink(written, kept)) {
         if (!fExchange(kept, file)) {
-            platform::FlushFolder(file.parent_path());
-            platform::FlushFolder(kept.parent_path());
-            return {};
+            error = platform::FlushFolder(file.parent_path());
+            return error ? error : platform::FlushFolder(kept.parent_path());
         }
         fs::remove(kept, ignored);
     }
@@ -540,8 +539,7 @@ std::error_code TWebUpdate::InstallKeeping(const std::filesystem::path& written,
         fs::remove(kept, ignored);
         return error;
     }
-    platform::FlushFolder(file.parent_path());
-    return {};
+    return platform::FlushFolder(file.parent_path());
 }
 
 std::error_code TWebUpdate::Exchange(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -430,6 +430,7 @@ void TfrmEdit::SaveRadMaska(const fs::path& aFileName) {
         ini.WriteString(kMaskaSection, platform::Utf8ToCp1251(kRadMaska[row].caption),
                         std::get<std::string>(value));
     }
+    ini.UpdateFile();
 }
 
 void TfrmEdit::closeEvent(QCloseEvent* aEvent) {

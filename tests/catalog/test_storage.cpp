@@ -172,38 +172,31 @@ TEST_F(StorageTest, AFileReadAsideReplacesTheTypesOnlyWhenTaken) {
     EXPECT_EQ(lib->Items()[0]->FNewNumberTip(), 3);
 }
 
-// A catalog file, or its ".bak", that the user may not write stays as it is: the save fails with a
+// A catalog file that the user may not write stays as it is, its ".bak" too: the save fails with a
 // message naming it. On Windows this is the read-only attribute.
 TEST_F(StorageTest, AWriteProtectedCatalogIsNotReplaced) {
     const auto lib = SampleCatalog();
     const std::filesystem::path file = File("a.libx"), bak = File("a.libx.bak");
     const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                           std::filesystem::perms::others_read;
-    for (const std::filesystem::path& guarded : {file, bak}) {
-        SCOPED_TRACE(guarded.filename().string());
-        for (const std::filesystem::path& path : {file, bak}) {
-            if (std::filesystem::exists(path))
-                std::filesystem::permissions(path, std::filesystem::perms::owner_write,
-                                             std::filesystem::perm_options::add);
-            Write(path, path.filename().string());
-        }
-        std::filesystem::permissions(guarded, readOnly);
-        std::string error;
-        try {
-            lib->Save(file);
-        } catch (const platform::FileError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, "Файл защищён от записи: " + platform::PathToUtf8(guarded));
-        EXPECT_EQ(platform::ReadWholeFile(file), "a.libx");
-        EXPECT_EQ(platform::ReadWholeFile(bak), "a.libx.bak");
-        EXPECT_EQ(std::filesystem::status(guarded).permissions(), readOnly);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
-                                std::filesystem::directory_iterator()),
-                  2);
-        std::filesystem::permissions(guarded, std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
+    for (const std::filesystem::path& path : {file, bak})
+        Write(path, path.filename().string());
+    std::filesystem::permissions(file, readOnly);
+    std::string error;
+    try {
+        lib->Save(file);
+    } catch (const platform::FileError& e) {
+        error = e.what();
     }
+    EXPECT_EQ(error, "Файл защищён от записи: " + platform::PathToUtf8(file));
+    EXPECT_EQ(platform::ReadWholeFile(file), "a.libx");
+    EXPECT_EQ(platform::ReadWholeFile(bak), "a.libx.bak");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), readOnly);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              2);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 // The old layout's forced ".lib" finds a file whose name differs only in case, as Windows does:

@@ -230,6 +230,23 @@ TEST_F(MaskaTest, AFileThatCannotBeWrittenRaisesNamingIt) {
     }
 }
 
+#ifndef _WIN32
+// A save that fails part way (here the disk fills up once the file grows) leaves the file as it was,
+// byte for byte: never the new values of some keys beside the old values of the others.
+TEST_F(MaskaTest, AFailedSaveLeavesTheFileAsItWas) {
+    TMaska mask;
+    mask.SaveToFile(file);
+    const std::string before = platform::ReadWholeFile(file);
+    mask.SetNameTip(5);                     // the first key, its size unchanged
+    mask.SetKoment(std::string(4096, 'k')); // a later key that needs room the disk lacks
+    {
+        const testenv::FileSizeLimit full(before.size() + 64);
+        EXPECT_THROW(mask.SaveToFile(file), platform::FileError);
+    }
+    EXPECT_EQ(platform::ReadWholeFile(file), before);
+}
+#endif
+
 // A mask file the user may not write is not replaced: the save fails naming it.
 TEST_F(MaskaTest, AWriteProtectedMaskIsNotReplaced) {
     Put("[Maska]\nNameTip=3\n");

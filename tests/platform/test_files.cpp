@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -62,6 +64,16 @@ protected:
 
 std::error_code NoLink(const fs::path&, const fs::path&) {
     return std::make_error_code(std::errc::operation_not_permitted);
+}
+
+// What a save says: the message it raises, else why it made no backup, else nothing.
+std::string Outcome(const std::function<std::error_code()>& save) {
+    try {
+        const std::error_code skipped = save();
+        return skipped ? skipped.message() : std::string();
+    } catch (const FileError& e) {
+        return e.what();
+    }
 }
 
 TEST_F(FilesTest, SafeWriteKeepsPreviousFileAsBak) {
@@ -143,16 +155,19 @@ TEST_F(FilesTest, RemovesOnlyWhatKilledSavesLeft) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
     const std::set<std::string> left = {".catalib-0123456789abcdef.tmp", ".catalib-0123456789abcdef.bak",
-                                        ".catalib-0123456789abcdef.old", ".catalib-fedcba9876543210.bak"};
+                                        ".catalib-0123456789abcdef.old", ".catalib-fedcba9876543210.bak",
+                                        ".Trub.lib.bak.catalib-fedcba9876543210.old"};
     const std::set<std::string> users = {"Pribor.libx.tmp7",
                                          "Pribor.libx.tmp42.bak",
                                          "Trub.lib.tmp8",
                                          ".catalib-0123.tmp",
                                          ".catalib-0123456789abcdefg.tmp",
                                          "catalib-0123456789abcdef.tmp",
-                                         ".catalib-0123456789abcdef.tmp.x"};
+                                         ".catalib-0123456789abcdef.tmp.x",
+                                         "Trub.lib.bak.catalib-fedcba9876543210.old"};
     const std::set<std::string> living = {".catalib-00000000000000ff.tmp", ".catalib-00000000000000ff.bak",
-                                          ".catalib-00000000000000ff.old"};
+                                          ".catalib-00000000000000ff.old",
+                                          ".Pribor.libx.bak.catalib-00000000000000ff.old"};
     for (const auto& names : {left, users, living})
         for (const std::string& name : names)
             if (name != ".catalib-00000000000000ff.tmp") std::ofstream(dir / name) << "left";
@@ -297,20 +312,28 @@ TEST_F(FilesTest, ABakThatIsTheFileItselfStaysTheBak) {
     EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
 }
 
-// A file, or the ".bak" about to be replaced, that the user may not write stays as it is: the
-// save fails naming it. On Windows this is the read-only attribute.
+// A file that the user may not write stays as it is: the save fails naming it. A ".bak" the user
+// may not write does not stop the save: it is replaced where the system allows (a rename in a
+// writable folder), else left as it is and the reason returned. On Windows this is the read-only
+// attribute, which no rename replaces.
 TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
     const fs::path file = dir / "a.libx", bak = dir / "a.libx.bak";
+#ifdef _WIN32
+    const char* protectedBak = "bak";
+#else
+    const char* protectedBak = "file";
+#endif
     const struct {
         const char* what;
         fs::path guarded;
         Backup backup;
         bool refused;
+        const char* bakAfter;
     } cases[] = {
-        {"the file", file, Backup::KeepBak, true},
-        {"the file, no backup asked", file, Backup::None, true},
-        {"its .bak", bak, Backup::KeepBak, true},
-        {"a .bak no backup touches", bak, Backup::None, false},
+        {"the file", file, Backup::KeepBak, true, "bak"},
+        {"the file, no backup asked", file, Backup::None, true, "bak"},
+        {"its .bak", bak, Backup::KeepBak, false, protectedBak},
+        {"a .bak no backup touches", bak, Backup::None, false, "bak"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,16 +342,16 @@ TEST_F(FilesTest, RefusesAFileTheUserMayNotWrite) {
             WriteFileSafely(path, path == file ? "file" : "bak", Backup::None);
         }
         fs::permissions(c.guarded, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        std::string error;
-        try {
-            WriteFileSafely(file, "new", c.backup);
-        } catch (const FileError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, c.refused ? "Файл защищён от записи: " + PathToUtf8(c.guarded) : "");
+        const std::string outcome = Outcome([&] { return WriteFileSafely(file, "new", c.backup); });
+        if (c.refused)
+            EXPECT_EQ(outcome, "Файл защищён от записи: " + PathToUtf8(c.guarded));
+        else
+            EXPECT_EQ(outcome.empty(), c.backup == Backup::None || std::string_view(c.bakAfter) != "bak");
         EXPECT_EQ(ReadWholeFile(file), c.refused ? "file" : "new");
-        EXPECT_EQ(ReadWholeFile(bak), "bak");
-        EXPECT_EQ(fs::status(c.guarded).permissions() & fs::perms::owner_write, fs::perms::none);
+        EXPECT_EQ(ReadWholeFile(bak), c.bakAfter);
+        if (c.refused || std::string_view(c.bakAfter) == "bak") {
+            EXPECT_EQ(fs::status(c.guarded).permissions() & fs::perms::owner_write, fs::perms::none);
+        }
         EXPECT_EQ(Names(), (std::set<std::string>{"a.libx", "a.libx.bak"}));
     }
 }
@@ -540,7 +563,8 @@ TEST_F(FilesTest, WriteProtectionIsWhatTheModeDeniesTheUser) {
 }
 
 // Files the system keeps from being replaced, immutable or append-only (flags only the superuser may
-// set), are write-protected: the save is refused before anything changes, its ".bak" included.
+// set), are write-protected: a save of such a file is refused before anything changes; a save whose
+// ".bak" is such a file goes on without a backup and says why.
 TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
     const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
     WriteFileSafely(file, "previous", Backup::None);
@@ -556,18 +580,16 @@ TEST_F(FilesTest, ImmutableAndAppendOnlyFilesAreWriteProtected) {
                 ::close(fd);
                 GTEST_SKIP() << "the flags cannot be set here: " << std::strerror(errno);
             }
-            std::string error;
-            try {
-                WriteFileSafely(file, "new", Backup::KeepBak);
-            } catch (const FileError& e) {
-                error = e.what();
-            }
+            const std::string outcome =
+                Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); });
             ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
             ::close(fd);
-            EXPECT_EQ(error, "Файл защищён от записи: " + PathToUtf8(guarded));
-            EXPECT_EQ(ReadWholeFile(file), "previous");
+            EXPECT_EQ(outcome, guarded == file ? "Файл защищён от записи: " + PathToUtf8(guarded)
+                                               : std::generic_category().message(EPERM));
+            EXPECT_EQ(ReadWholeFile(file), guarded == file ? "previous" : "new");
             EXPECT_EQ(ReadWholeFile(bak), "older");
             EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+            WriteFileSafely(file, "previous", Backup::None);
         }
     }
 }
@@ -693,47 +715,203 @@ TEST_F(FilesTest, ACopyCutShortIsRemovedAndStopsTheSave) {
     EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
 }
 
-// A save's clean-up never removes the temporary file of a save still at work, not even one caught
-// between making its file and marking it in use: the writer is held there by a debugger's stop at
-// its first flock(2) while another save of the name runs.
-TEST_F(FilesTest, ACleanUpNeverTakesALivingWritersFile) {
-    // The kernel's header gives the requests as numbers.
-    const auto trace = [](long request, pid_t pid, auto... rest) {
-        return ::ptrace(static_cast<__ptrace_request>(request), pid, rest...);
+// What a tracer does at a system call of a traced save: let it run, kill the save there, or let the
+// call run and make it report an error.
+struct Act {
+    enum { Go, Kill, Fail } what = Go;
+    int error = 0;
+};
+
+// The file a descriptor of a process leads to.
+std::string FileOfDescriptor(pid_t pid, unsigned long long fd) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// Runs the action in a child that a debugger stops at the entry of each system call it makes, where
+// `decide` tells what to do with the call. What the action returns is handed back; "killed" when the
+// child was killed, "untraced" when no debugger may trace here. A failure is reported where the call
+// returns, on x86-64 only.
+std::string Traced(const std::function<std::string()>& action,
+                   const std::function<Act(pid_t, const ptrace_syscall_info&)>& decide) {
+    const auto trace = [](long request, pid_t pid, auto addr, auto data) {
+        return ::ptrace(static_cast<__ptrace_request>(request), pid, addr, data);
     };
-    const fs::path file = dir / "Pribor.libx";
-    WriteFileSafely(file, "previous", Backup::None);
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(report[0]);
         if (trace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
         ::raise(SIGSTOP);
-        try {
-            WriteFileSafely(file, "child", Backup::None);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
+        const std::string text = action();
+        _exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
     }
+    ::close(report[1]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status)) GTEST_SKIP() << "no debugger may trace here";
-    ASSERT_EQ(trace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
-    for (bool atFlock = false; !atFlock;) {
-        ASSERT_EQ(trace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "the save made no flock(2) call";
-        ptrace_syscall_info info{};
-        atFlock = WSTOPSIG(status) == (SIGTRAP | 0x80) &&
-                  trace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
-                  info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_flock;
+    std::string text = "untraced";
+    if (::waitpid(child, &status, 0) == child && WIFSTOPPED(status) &&
+        trace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0) {
+        int failWith = 0; // the error the call under way is to report
+        while (trace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 && ::waitpid(child, &status, 0) == child &&
+               WIFSTOPPED(status)) {
+            ptrace_syscall_info info{};
+            if (WSTOPSIG(status) != (SIGTRAP | 0x80) ||
+                trace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0)
+                continue;
+            if (info.op == PTRACE_SYSCALL_INFO_EXIT && failWith != 0) {
+#ifdef __x86_64__
+                trace(PTRACE_POKEUSER, child, offsetof(struct user, regs.rax), static_cast<long>(-failWith));
+#endif
+                failWith = 0;
+            }
+            if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+            const Act act = decide(child, info);
+            if (act.what == Act::Fail) failWith = act.error;
+            if (act.what == Act::Kill) {
+                ::kill(child, SIGKILL);
+                break;
+            }
+        }
+        text.clear();
+        char piece[4096];
+        for (ssize_t got; (got = ::read(report[0], piece, sizeof piece)) > 0;)
+            text.append(piece, static_cast<std::size_t>(got));
     }
-    WriteFileSafely(file, "other", Backup::None);
-    ASSERT_EQ(trace(PTRACE_DETACH, child, nullptr, nullptr), 0);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the held save failed";
-    EXPECT_EQ(ReadWholeFile(file), "child");
-    EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+    ::kill(child, SIGKILL);
+    ::close(report[0]);
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && text.empty() ? "killed" : text;
+}
+
+// A save killed at any of its system calls loses no version: the file and its ".bak" hold the
+// previous pair or the new one, also once another save in the folder has cleared what the killed one
+// left, by link and by copy.
+TEST_F(FilesTest, AKillAtAnyCallOfASaveLosesNoVersion) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    for (const LinkStep link : {&HardLink, &NoLink}) {
+        SCOPED_TRACE(link == &HardLink ? "link" : "copy");
+        for (int at = 0;; ++at) {
+            SCOPED_TRACE("killed at call " + std::to_string(at));
+            for (const std::string& name : Names())
+                fs::remove(dir / name);
+            WriteFileSafely(bak, "v0", Backup::None);
+            WriteFileSafely(file, "v1", Backup::None);
+            int calls = 0;
+            const std::string result = Traced(
+                [&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak, link); }); },
+                [&](pid_t, const ptrace_syscall_info&) { return Act{calls++ == at ? Act::Kill : Act::Go}; });
+            if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+            WriteFileSafely(dir / "other", "o", Backup::None);
+            const std::pair<std::string, std::string> pair{ReadWholeFile(file), ReadWholeFile(bak)};
+            EXPECT_TRUE(pair == std::make_pair(std::string("v1"), std::string("v0")) ||
+                        pair == std::make_pair(std::string("v2"), std::string("v1")))
+                << pair.first << " " << pair.second;
+            ASSERT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak", "other"}));
+            if (result != "killed") {
+                ASSERT_EQ(result, "");
+                break;
+            }
+        }
+    }
+}
+
+#ifdef __x86_64__
+// A step of a save that fails as it ends is reported, never passed over: the close of the new file
+// after its flush (nothing is changed then), and the folder's open, flush and close after the rename
+// (the new file is in place then, the previous one its ".bak"). A file system that has no flush for a
+// folder says EINVAL: the save is done.
+TEST_F(FilesTest, AStepThatFailsAsItEndsIsReported) {
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    const std::string folder = dir.string();
+    const auto isNew = [](const std::string& name) {
+        return name.find("/.catalib-") != std::string::npos && name.ends_with(".tmp");
+    };
+    const struct {
+        const char* what;
+        // Whether the call is the one to fail; `renamed` says whether the save renamed a file yet.
+        std::function<bool(pid_t, const ptrace_syscall_info&, bool renamed)> is;
+        int error;
+        bool inPlace; // the new file is in place
+    } cases[] = {
+        {"the close of the new file",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_close && isNew(FileOfDescriptor(pid, info.entry.args[0]));
+         },
+         EIO, false},
+        {"the open of the folder",
+         [&](pid_t, const ptrace_syscall_info& info, bool renamed) {
+             return info.entry.nr == SYS_openat && renamed && (info.entry.args[2] & O_DIRECTORY);
+         },
+         EIO, true},
+        {"the flush of the folder",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_fsync && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EIO, true},
+        {"the close of the folder",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool renamed) {
+             return info.entry.nr == SYS_close && renamed &&
+                    FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EIO, true},
+        {"the flush of a folder the file system cannot flush",
+         [&](pid_t pid, const ptrace_syscall_info& info, bool) {
+             return info.entry.nr == SYS_fsync && FileOfDescriptor(pid, info.entry.args[0]) == folder;
+         },
+         EINVAL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileSafely(bak, "v0", Backup::None);
+        WriteFileSafely(file, "v1", Backup::None);
+        bool renamed = false, failed = false;
+        const std::string result =
+            Traced([&] { return Outcome([&] { return WriteFileSafely(file, "v2", Backup::KeepBak); }); },
+                   [&](pid_t pid, const ptrace_syscall_info& info) {
+                       renamed = renamed || info.entry.nr == SYS_rename || info.entry.nr == SYS_renameat ||
+                                 info.entry.nr == SYS_renameat2;
+                       if (failed || !c.is(pid, info, renamed)) return Act{};
+                       failed = true;
+                       return Act{Act::Fail, c.error};
+                   });
+        if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(result, c.error == EINVAL ? std::string()
+                                            : "Не удалось записать файл: " + PathToUtf8(file) + " (" +
+                                                  std::generic_category().message(c.error) + ")");
+        EXPECT_EQ(ReadWholeFile(file), c.inPlace ? "v2" : "v1");
+        EXPECT_EQ(ReadWholeFile(bak), c.inPlace ? "v1" : "v0");
+        EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+    }
+}
+#endif
+
+// A save's clean-up never removes the temporary file of a save still at work, not even one caught
+// between making its file and marking it in use, nor one whose file is closed and about to take the
+// name: the writer is held there by a debugger's stop at its first flock(2), or its rename(2), while
+// another save of the name runs.
+TEST_F(FilesTest, ACleanUpNeverTakesALivingWritersFile) {
+    const fs::path file = dir / "Pribor.libx";
+    for (const long heldAt : {SYS_flock, SYS_rename}) {
+        SCOPED_TRACE(heldAt);
+        WriteFileSafely(file, "previous", Backup::None);
+        bool held = false;
+        const std::string result =
+            Traced([&] { return Outcome([&] { return WriteFileSafely(file, "child", Backup::None); }); },
+                   [&](pid_t, const ptrace_syscall_info& info) {
+                       if (!held && info.entry.nr == static_cast<__u64>(heldAt)) {
+                           held = true;
+                           WriteFileSafely(file, "other", Backup::None);
+                       }
+                       return Act{};
+                   });
+        if (result == "untraced") GTEST_SKIP() << "no debugger may trace here";
+        EXPECT_TRUE(held);
+        EXPECT_EQ(result, "") << "the held save failed";
+        EXPECT_EQ(ReadWholeFile(file), "child");
+        EXPECT_EQ(Names(), std::set<std::string>{"Pribor.libx"});
+    }
 }
 
 // A writable file in a folder the user may not write: the save names the folder, nothing changes.
@@ -794,10 +972,66 @@ TEST_F(FilesTest, AFolderThatCannotBeListedFailsTheLookUp) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A ".bak" of another user in the user's own folder: replaced where the system allows it (a rename
+// in a folder the user may write), else left as it is, the save going on without a backup and
+// saying why: a ".bak" the user may not even copy aside, or one in a folder where only owners may
+// replace their files. Run as another user, for the superuser may do anything; no link is made, as
+// the system refuses links to another user's files.
+TEST_F(FilesTest, ABakOfAnotherUserIsReplacedOrLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give files to another user";
+    const fs::path file = dir / "Pribor.libx", bak = dir / "Pribor.libx.bak";
+    const struct {
+        mode_t bakMode;
+        mode_t folderMode;
+        int skipped; // the reason returned, none where the .bak is replaced
+    } cases[] = {
+        {0644, 0755, 0},
+        {0444, 0755, 0},
+        {0600, 0755, EACCES},
+        {0644, 01777, EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bakMode) + " " + std::to_string(c.folderMode));
+        WriteFileSafely(file, "previous", Backup::None);
+        WriteFileSafely(bak, "older", Backup::None);
+        // The folder and the file are the user's; the .bak is the superuser's.
+        ASSERT_EQ(::chown(dir.c_str(), c.folderMode & S_ISVTX ? 0 : 65534, 65534), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(bak.c_str(), c.bakMode), 0);
+        const std::string text = InAChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no other user");
+            return Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak, NoLink); });
+        });
+        ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        EXPECT_EQ(text, c.skipped ? std::generic_category().message(c.skipped) : "");
+        EXPECT_EQ(ReadWholeFile(file), "new");
+        EXPECT_EQ(ReadWholeFile(bak), c.skipped ? "older" : "previous");
+        EXPECT_EQ(Names(), (std::set<std::string>{"Pribor.libx", "Pribor.libx.bak"}));
+        fs::remove(bak);
+    }
+}
+
+// A ".bak" whose name leaves no room for the hidden name it is kept aside under until the new file
+// is in place stays as it is: the save goes on without a backup and says why.
+TEST_F(FilesTest, ABakTooLongToKeepAsideIsLeft) {
+    const std::string name(225, 'p');
+    const fs::path file = dir / name, bak = dir / (name + ".bak");
+    WriteFileSafely(file, "previous", Backup::None);
+    WriteFileSafely(bak, "older", Backup::None);
+    EXPECT_EQ(Outcome([&] { return WriteFileSafely(file, "new", Backup::KeepBak); }),
+              std::generic_category().message(ENAMETOOLONG));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(ReadWholeFile(bak), "older");
+    EXPECT_EQ(Names(), (std::set<std::string>{name, name + ".bak"}));
+}
+
 // What a save's link step saw of the save's temporary file.
 struct Seen {
     std::string name;
     mode_t mode = 0;
+    off_t size = 0;
 } seen;
 
 std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& second) {
@@ -806,19 +1040,21 @@ std::error_code LinkSeeingTheTemporary(const fs::path& file, const fs::path& sec
         struct stat info {};
         if (name.starts_with(".catalib-") && name.ends_with(".tmp") &&
             ::stat(entry.path().c_str(), &info) == 0)
-            seen = {name, info.st_mode & 07777};
+            seen = {name, info.st_mode & 07777, info.st_size};
     }
     return HardLink(file, second);
 }
 
-// Until it takes over the mode of the file it replaces, the temporary file is its owner's alone.
-TEST_F(FilesTest, TheTemporaryFileIsPrivateUntilItTakesTheMode) {
+// Before the backup step the new file is whole and has the mode of the file it replaces, so that
+// nothing is left to do between the change of the ".bak" and the new file taking the name.
+TEST_F(FilesTest, TheNewFileIsWholeWithItsModeBeforeTheBakChanges) {
     const fs::path file = dir / "Pribor.libx";
     WriteFileSafely(file, "previous", Backup::None);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     seen = {};
     WriteFileSafely(file, "new", Backup::KeepBak, LinkSeeingTheTemporary);
-    EXPECT_EQ(seen.mode, 0600u);
+    EXPECT_EQ(seen.mode, 0664u);
+    EXPECT_EQ(seen.size, 3);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0664u);

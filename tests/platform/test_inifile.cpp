@@ -80,8 +80,9 @@ TEST_F(IniFileTest, ASectionExistsEvenWithoutKeys) {
 
 TEST_F(IniFileTest, BytesHeldInMemoryAreNotWritten) {
     IniFile held = IniFile::OfBytes("[S]\na=1\n");
-    EXPECT_THROW(held.WriteString("S", "a", "2"), platform::FileError);
     EXPECT_EQ(held.ReadInteger("S", "a", 0), 1);
+    held.WriteString("S", "a", "2");
+    EXPECT_THROW(held.UpdateFile(), platform::FileError);
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefaults) {
@@ -113,6 +114,7 @@ TEST_F(IniFileTest, FloatsFollowTheSeparatorInForce) {
     platform::SetDecimalSeparator(',');
     ini.WriteFloat("Data", "a", 2.5);
     ini.WriteFloat("Data", "b", 1.0 / 3);
+    ini.UpdateFile();
     EXPECT_EQ(ini.ReadString("Data", "a", ""), "2,5");
     EXPECT_EQ(ini.ReadFloat("Data", "b", 0), 0.333333333333333);
     platform::SetDecimalSeparator('.');
@@ -135,6 +137,7 @@ TEST_P(IniWriteTest, ChangesOnlyTheKey) {
     const fs::path held = c.heldAs ? dir.Path() / c.heldAs : file;
     if (c.before) platform::WriteFileSafely(held, *c.before, platform::Backup::None);
     ini.WriteString(c.section, c.key, c.value);
+    ini.UpdateFile();
     EXPECT_EQ(platform::ReadWholeFile(held), c.after);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
     std::string readBack = c.value;
@@ -168,6 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 "; note\n[Maska]\nKwt=2\nLitr=8\n", "TABLE.CSV.INI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The values written reach the file together, in one write: until then the file is as it was, and
+// the object reads its own values.
+TEST_F(IniFileTest, WritesReachTheFileTogether) {
+    Put("[S]\na=1\n");
+    ini.WriteString("S", "a", "2");
+    ini.WriteInteger("S", "b", 3);
+    EXPECT_EQ(ini.ReadInteger("S", "a", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("S", "b", 0), 3);
+    EXPECT_EQ(Bytes(), "[S]\na=1\n");
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(), "[S]\na=2\nb=3\n");
+    Put("[S]\na=5\n");
+    EXPECT_EQ(ini.ReadInteger("S", "a", 0), 5) << "once written, reads read the file again";
+}
+
 // As the profile functions do: a file with a UTF-16 byte order mark is read and written in UTF-16.
 TEST_F(IniFileTest, Utf16FilesStayUtf16) {
     using platform::Utf16FileBytes;
@@ -178,6 +196,7 @@ TEST_F(IniFileTest, Utf16FilesStayUtf16) {
         EXPECT_EQ(ini.ReadString("Data", "Postav", ""), Cp("Завод"));
         ini.WriteString("Data", "Postav", Cp("Новый"));
         ini.WriteInteger("Maska", "Kwt", 2);
+        ini.UpdateFile();
         EXPECT_EQ(Bytes(), Utf16FileBytes(u"; заметка\r\n[Maska]\r\nNameTip=3\r\nKwt=2\r\n[Data]\r\n"
                                           u"Postav=Новый\r\n",
                                           order));
@@ -187,7 +206,9 @@ TEST_F(IniFileTest, Utf16FilesStayUtf16) {
 TEST_F(IniFileTest, CyrillicFoldersHoldTheFile) {
     const fs::path folder = dir.Path() / u8"Таблицы «Ravindo»";
     fs::create_directory(folder);
-    IniFile(folder / u8"Радиаторы.csv.ini").WriteString("Maska", "NameTip", Cp("Тип"));
+    IniFile written(folder / u8"Радиаторы.csv.ini");
+    written.WriteString("Maska", "NameTip", Cp("Тип"));
+    written.UpdateFile();
     EXPECT_EQ(IniFile(folder / u8"Радиаторы.csv.ini").ReadString("Maska", "NameTip", ""), Cp("Тип"));
     EXPECT_TRUE(fs::is_regular_file(folder / u8"Радиаторы.csv.ini"));
 }
@@ -196,6 +217,7 @@ TEST_F(IniFileTest, UnwritableFileRaisesNamingIt) {
     IniFile bad(dir.Path() / "missing-folder" / "x.ini");
     try {
         bad.WriteInteger("S", "a", 1);
+        bad.UpdateFile();
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
         EXPECT_NE(std::string(error.what()).find("x.ini"), std::string::npos) << error.what();

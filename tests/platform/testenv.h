@@ -11,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace testenv {
 
 class TempFolder {
@@ -63,5 +68,28 @@ private:
 
     std::vector<std::pair<std::string, std::optional<std::string>>> fSaved;
 };
+
+#ifndef _WIN32
+// While it lives, no file of this process may grow past `bytes`: a write past it fails as on a
+// full disk (EFBIG), instead of the signal that would end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : fHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &fSaved);
+        const rlimit limit{bytes, fSaved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &fSaved);
+        std::signal(SIGXFSZ, fHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit fSaved{};
+    void (*fHandler)(int);
+};
+#endif
 
 } // namespace testenv

@@ -717,6 +717,28 @@ TEST_F(FrmEditTest, TemplateKeysMissingFromTheFileGiveTheirDefaults) {
     }
 }
 
+#ifndef _WIN32
+// A template whose save fails part way (the disk fills up once the file grows) is left as it was,
+// byte for byte, and the user is told.
+TEST_F(FrmEditTest, TemplateWhoseSaveFailsIsLeftAsItWas) {
+    Open();
+    SetMaska(0, "1");
+    Click("btnClose");
+    ASSERT_TRUE(Closed());
+    const std::string before = platform::ReadWholeFile(MaskaFile());
+    Open();
+    SetMaska(0, "2");                            // the first key, its size unchanged
+    SetMaska(8, std::string(4096, 'x').c_str()); // a later key that needs room the disk lacks
+    {
+        const testenv::FileSizeLimit full(before.size() + 64);
+        Click("btnClose");
+    }
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(platform::ReadWholeFile(MaskaFile()), before);
+}
+#endif
+
 TEST_F(FrmEditTest, TemplateThatCannotBeStoredIsReportedAndTheWindowClosesAllTheSame) {
     // The folder cannot be made: a file stands where it would be.
     fs::create_directories(MaskaFile().parent_path().parent_path());
