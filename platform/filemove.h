@@ -16,4 +16,8 @@ enum class IfTargetExists {
 std::error_code MoveFileTo(const std::filesystem::path& from, const std::filesystem::path& to,
                            IfTargetExists ifExists);
 
+// Swaps the names of two files in one step, so that each name always leads to a whole file; an
+// error where the system or the file system cannot.
+std::error_code ExchangeNames(const std::filesystem::path& a, const std::filesystem::path& b);
+
 } // namespace platform

@@ -22,4 +22,9 @@ std::error_code MoveFileTo(const fs::path& from, const fs::path& to, IfTargetExi
     return ec;
 }
 
+std::error_code ExchangeNames(const fs::path& a, const fs::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+    return LastSystemError();
+}
+
 } // namespace platform

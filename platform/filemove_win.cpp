@@ -15,4 +15,9 @@ std::error_code MoveFileTo(const std::filesystem::path& from, const std::filesys
     return LastSystemError();
 }
 
+std::error_code ExchangeNames(const std::filesystem::path&, const std::filesystem::path&) {
+    // Windows has no call that swaps two names in one step.
+    return std::make_error_code(std::errc::function_not_supported);
+}
+
 } // namespace platform

@@ -374,6 +374,30 @@ std::error_code InstallFile(const fs::path& written, const fs::path& path) {
     return ec;
 }
 
+std::error_code InstallKeeping(const fs::path& written, const fs::path& path, const fs::path& kept,
+                               LinkStep linkStep, ExchangeStep exchangeStep) {
+    const NamedFile target = FindFile(path, Access::Write);
+    if (target.error) return target.error;
+    if (!target.exists) return InstallFile(written, path);
+    const fs::path& file = target.file;
+    std::error_code ec = TakeOver(written, file);
+    if (ec) return ec;
+    std::error_code ignored;
+    if (!linkStep(written, kept)) {
+        if (!exchangeStep(kept, file)) {
+            ec = FlushFolder(FolderOf(file));
+            return ec ? ec : FlushFolder(FolderOf(kept));
+        }
+        fs::remove(kept, ignored);
+    }
+    if ((ec = KeepSecondName(file, kept, linkStep))) return ec;
+    if ((ec = MoveFileTo(written, file, IfTargetExists::Replace))) {
+        fs::remove(kept, ignored);
+        return ec;
+    }
+    return FlushFolder(FolderOf(file));
+}
+
 std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes, Backup backup,
                                 LinkStep linkStep) {
     const NamedFile target = FindFile(path, Access::Write);

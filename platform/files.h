@@ -1,6 +1,8 @@
 // Whole-file reads and safe whole-file writes. Catalog files are handled whole in memory.
 #pragma once
 
+#include "platform/filemove.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -117,6 +119,20 @@ std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_v
 // may not write, is refused (a Refusal). On failure nothing changes and `written` is left for the
 // caller to remove; the error says why.
 std::error_code InstallFile(const std::filesystem::path& written, const std::filesystem::path& path);
+
+// The step that swaps two names in one step; a parameter so that tests can make it fail as file
+// systems without it do.
+using ExchangeStep = std::error_code (*)(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// As InstallFile, and the file replaced stays under `kept`, a free name in the same folder. Where
+// the system swaps two names in one step, `kept` is first a second name of the file arriving, then
+// swapped with the file in place: it takes the very file that was there at that instant, a save
+// made meanwhile included, and a kill leaves it a second name of `written` or the replaced file.
+// Elsewhere `kept` is a second name of the file in place (KeepSecondName) made just before the
+// rename. A new file keeps nothing.
+std::error_code InstallKeeping(const std::filesystem::path& written, const std::filesystem::path& path,
+                               const std::filesystem::path& kept, LinkStep linkStep = HardLink,
+                               ExchangeStep exchangeStep = ExchangeNames);
 
 // The system's own calls under ReadWholeFile and WriteFileSafely, one file per system.
 

@@ -566,8 +566,8 @@ void TForm1::wbpdt1BeforeFilePlace(int FileIdx, const QString& FileName, QString
         else if (!kept.older && Taken(kept.copy))
             error = std::make_error_code(std::errc::file_exists);
         if (error) {
-            wbpdt1->Refuse(
-                QStringLiteral("прежняя копия %1 не сохранена: %2").arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
+            wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
+                               .arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
             return;
         }
         Copy = kept.copy;

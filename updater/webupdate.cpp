@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -500,8 +499,9 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
     // A file new to the folder keeps the mode the umask gives; one that replaces another takes its.
     std::filesystem::permissions(source, NewFileMode(), error);
     if (!error)
-        error = copy.isEmpty() ? platform::InstallFile(source, Native(to))
-                               : InstallKeeping(source, Native(to), Native(KeptName(copy)));
+        error = copy.isEmpty()
+                    ? platform::InstallFile(source, Native(to))
+                    : platform::InstallKeeping(source, Native(to), Native(KeptName(copy)), fLink, fExchange);
     if (error)
         return Fail(
             index, name,
@@ -509,42 +509,6 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
              true, 0, error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
-}
-
-// As InstallFile, and the file replaced stays under `kept`. Where the system swaps two names in one
-// step, the kept name is first a second name of the file arriving, then swapped with the file in
-// place: it takes the very file that was there, a save made meanwhile included, and a killed run
-// leaves it a name that the next run knows (a second name of a download, or the replaced file).
-// Elsewhere the kept name is a second name of the file in place made just before the rename.
-std::error_code TWebUpdate::InstallKeeping(const std::filesystem::path& written,
-                                           const std::filesystem::path& path,
-                                           const std::filesystem::path& kept) const {
-    namespace fs = std::filesystem;
-    const platform::NamedFile found = platform::FindFile(path, platform::Access::Write);
-    if (found.error) return found.error;
-    if (!found.exists) return platform::InstallFile(written, path);
-    const fs::path& file = found.file;
-    std::error_code error = platform::TakeOver(written, file);
-    if (error) return error;
-    std::error_code ignored;
-    if (!fLink(written, kept)) {
-        if (!fExchange(kept, file)) {
-            error = platform::FlushFolder(file.parent_path());
-            return error ? error : platform::FlushFolder(kept.parent_path());
-        }
-        fs::remove(kept, ignored);
-    }
-    if ((error = platform::KeepSecondName(file, kept, fLink))) return error;
-    if ((error = platform::MoveFileTo(written, file, platform::IfTargetExists::Replace))) {
-        fs::remove(kept, ignored);
-        return error;
-    }
-    return platform::FlushFolder(file.parent_path());
-}
-
-std::error_code TWebUpdate::Exchange(const std::filesystem::path& a, const std::filesystem::path& b) {
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
-    return {errno, std::generic_category()};
 }
 
 QString TWebUpdate::KeptName(const QString& copy) {
@@ -582,7 +546,8 @@ void TWebUpdate::RemoveLeftOvers(const QString& folder) {
         } else if ((error = platform::MoveFileTo(kept, platform::FindFile(Native(dir.filePath(copy))).name,
                                                  platform::IfTargetExists::Replace))) {
             Status(QStringLiteral("Прежняя копия %1 не восстановлена: %2; она сохранена как %3")
-                       .arg(dir.filePath(copy), QString::fromStdString(platform::SystemErrorText(error)), dir.filePath(name)));
+                       .arg(dir.filePath(copy), QString::fromStdString(platform::SystemErrorText(error)),
+                            dir.filePath(name)));
         } else {
             Status(QStringLiteral("Восстановлена прежняя копия %1").arg(dir.filePath(copy)));
         }

@@ -123,9 +123,7 @@ public:
     static QString KeptName(const QString& copy);
     // How the file in place and the one arriving swap names in one step, where the system can; a
     // parameter so that tests can make it fail as file systems without it do.
-    using ExchangeStep = std::error_code (*)(const std::filesystem::path& a, const std::filesystem::path& b);
-    void SetExchangeStep(ExchangeStep step) { fExchange = step; }
-    static std::error_code Exchange(const std::filesystem::path& a, const std::filesystem::path& b);
+    void SetExchangeStep(platform::ExchangeStep step) { fExchange = step; }
     // How a second name of a file is made where the names cannot be swapped; a failing step forces
     // a copy, as on file systems without hard links.
     void SetLinkStep(platform::LinkStep step) { fLink = step; }
@@ -185,8 +183,6 @@ private:
     bool IsNew(const TWebUpdateFile& entry) const;
     bool Download(int index, const TWebUpdateFile& entry, const QString& url);
     bool Place(int index, const QString& name, const QString& from, const QString& to);
-    std::error_code InstallKeeping(const std::filesystem::path& written, const std::filesystem::path& path,
-                                   const std::filesystem::path& kept) const;
     void RemoveLeftOvers(const QString& folder);
     bool Claim(int index, const QString& name, const QString& folder, const QStringList& files);
     // Whether a handler refused the file; reports the failure.
@@ -205,7 +201,7 @@ private:
     QString fAppDir;
     int fTimeout = 30000;
     int fControlDeadline = 60000;
-    ExchangeStep fExchange = Exchange;
+    platform::ExchangeStep fExchange = platform::ExchangeNames;
     platform::LinkStep fLink = platform::HardLink;
 
     QNetworkAccessManager fManager;

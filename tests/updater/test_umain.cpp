@@ -407,7 +407,7 @@ TEST_F(FormTest, ARunKeepsThePreviousCopiesAndRecordsTheNewLocations) {
 // nor linked, and the copy is made just before.
 struct SavedCase {
     const char* name;
-    TWebUpdate::ExchangeStep exchange;
+    platform::ExchangeStep exchange;
     platform::LinkStep link;
 };
 
@@ -420,7 +420,7 @@ std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path
 }
 
 const SavedCase kSavedCases[] = {
-    {"names swapped", TWebUpdate::Exchange, platform::HardLink},
+    {"names swapped", platform::ExchangeNames, platform::HardLink},
     {"copy before the rename", NoExchange, NoLink},
 };
 
@@ -754,7 +754,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormFailedDownload, ::testing::ValuesIn(kRestore
 TEST_F(FormTest, AFailedCabinetPutsBackWhatItReplaced) {
     WriteFile(F + "Pribor.libx", "old libx");
     WriteFile(F + "Pribor.libx_old", "older libx");
-    std::filesystem::create_symlink("Trub.lib", (F + "Trub.lib").toStdString()); // leads round: no file takes it
+    std::filesystem::create_symlink("Trub.lib",
+                                    (F + "Trub.lib").toStdString()); // leads round: no file takes it
     server.Serve("/files/Base.cab",
                  testenv::StoredCabinet({{"Pribor.libx", "new"}, {"New.lib", "new"}, {"Trub.lib", "new"}}));
     Control({"Base.cab"});
@@ -866,8 +867,8 @@ struct FailureCase {
     const char* reason;                    // the red line holds this after the file's name
     qint64 progress;                       // the progress at the end
     const char* served = "Pribor.libx";
-    int controlDeadline = 0;               // when set, the control file's bound, below its transfer timeout
-    bool readOnly = false;                 // the file of the local name may not be written (mode 0444)
+    int controlDeadline = 0; // when set, the control file's bound, below its transfer timeout
+    bool readOnly = false;   // the file of the local name may not be written (mode 0444)
     // When the name "Pribor.libx_old" is taken by a folder: before the run or while the file arrives.
     enum { Free, TakenBefore, TakenMeanwhile } previousCopy = Free;
 };
