@@ -393,8 +393,8 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     }
     if (got.size == 0) return Fail(index, name, {QStringLiteral("файл пуст")});
     if (IsWebPage(got.type, got.start)) return Fail(index, name, {kWebPage});
-    if (!got.announced && !got.chunked && !entry.newsize && !entry.newchecksum)
-        return Fail(index, name, {kUnconfirmed});
+    // Qt at times reports a chunked body cut between two chunks as complete: its last chunk proves nothing.
+    if (!got.announced && !entry.newsize && !entry.newchecksum) return Fail(index, name, {kUnconfirmed});
     if (entry.newsize && got.size != *entry.newsize)
         return Fail(index, name, {QStringLiteral("размер %1 вместо %2").arg(got.size).arg(*entry.newsize)});
     if (entry.newchecksum && got.crc != *entry.newchecksum)

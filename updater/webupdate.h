@@ -12,10 +12,10 @@
 // of the cabinet).
 //
 // A file is moved into place, over the one it replaces and with that file's mode, only when its
-// whole length arrived: the length the server announced, the final chunk of a body sent in chunks
-// (Qt reports one cut before it as a closed connection), or else the size or checksum the control
-// file gives. A file whose bytes are those of the file in place replaces nothing. An empty file is
-// never moved into place, nor is a web page (a body served as HTML or
+// whole length arrived: the length the server announced, or else the size or checksum the control
+// file gives (Qt at times reports a chunked body cut between two chunks as complete). A file whose
+// bytes are those of the file in place replaces nothing. An empty file is never moved into place,
+// nor is a web page (a body served as HTML or
 // opening an HTML document); a control file is no such page either, whatever type it is served
 // as (a script that builds one is often served as HTML). A control file may come in chunks
 // without a length, bounded by its size limit and deadline: cut short, it lacks sections its count

@@ -51,13 +51,6 @@ TestResponse Chunked(const QByteArray& body) {
     return {200, chunks + "0\r\n\r\n", -1, false, false, {}, "Transfer-Encoding: chunked\r\n"};
 }
 
-// The same, the connection closed after a whole chunk and before the final one.
-TestResponse CutChunked(const QByteArray& body) {
-    TestResponse cut = Chunked(body);
-    cut.body.chop(QByteArrayLiteral("0\r\n\r\n").size());
-    return cut;
-}
-
 QByteArray Crc(const QByteArray& bytes) {
     return QByteArray::number(
         quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))));
@@ -224,7 +217,8 @@ const FailureCase kFailureCases[] = {
      "полнота",
      false},
     {"empty", {200, {}, {}, false}, {}, "пуст", false},
-    {"chunked and cut before its final chunk", CutChunked(QByteArray(5000, 'x')), {}, "", true},
+    // Its final chunk proves nothing: Qt at times reports a body cut between chunks as complete.
+    {"sent in chunks without a length", Chunked(QByteArray(5000, 'x')), {}, "полнота", false},
     {"a page served as HTML",
      {200, "Ведутся работы", {}, false, false, {}, "Content-Type: Text/HTML; charset=utf-8\r\n"},
      {},
@@ -350,13 +344,13 @@ TEST_F(WebUpdateTest, WithoutAProxyTheLoginGoesNowhere) {
     EXPECT_EQ(events.back(), "success");
 }
 
-// A body without a length is taken when the control file gives its size to check it against, or
-// when it came in chunks and its final chunk arrived.
+// A body without a length, sent in chunks or ended by a closed connection, is taken when the
+// control file gives its size to check it against.
 TEST_F(WebUpdateTest, ABodyWithoutALengthIsTakenWhenTheControlFileGivesItsSize) {
     server.Serve("/Trub.lib", TestResponse{200, "trub", -1, false});
     const QByteArray catalog(5000, 'p');
     server.Serve("/Pribor.libx", Chunked(catalog));
-    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}, {Url("/Pribor.libx"), "Pribor.libx", {}}});
+    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}, {Url("/Pribor.libx"), "Pribor.libx", "newsize=5000\r\n"}});
     update.DoUpdate();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), catalog);
