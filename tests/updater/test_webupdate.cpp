@@ -350,7 +350,8 @@ TEST_F(WebUpdateTest, ABodyWithoutALengthIsTakenWhenTheControlFileGivesItsSize) 
     server.Serve("/Trub.lib", TestResponse{200, "trub", -1, false});
     const QByteArray catalog(5000, 'p');
     server.Serve("/Pribor.libx", Chunked(catalog));
-    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"}, {Url("/Pribor.libx"), "Pribor.libx", "newsize=5000\r\n"}});
+    Control({{Url("/Trub.lib"), "Trub.lib", "newsize=4\r\n"},
+             {Url("/Pribor.libx"), "Pribor.libx", "newsize=5000\r\n"}});
     update.DoUpdate();
     EXPECT_EQ(ReadFile(target + "/Trub.lib"), "trub");
     EXPECT_EQ(ReadFile(target + "/Pribor.libx"), catalog);
