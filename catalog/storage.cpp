@@ -126,10 +126,10 @@ double TStoragePriborLib::KwtFromRec(double aKwt) {
 
 void TStoragePriborLib::Load(const std::filesystem::path& aFileName) {
     // A folder or a pipe is no catalog either; a name that cannot be looked up says why below.
-    if (const platform::NamedFile found = platform::FindFile(aFileName);
-        !found.exists && (!found.error || platform::IsRefusal(found.error)))
+    const platform::NamedFile found = platform::FindFile(aFileName);
+    if (!found.exists && (!found.error || platform::IsRefusal(found.error)))
         throw CatalogError("Отсутствует файл: " + platform::PathToUtf8(aFileName));
-    LoadBytes(platform::ReadWholeFile(aFileName), platform::PathToUtf8(aFileName));
+    LoadBytes(platform::ReadWholeFile(aFileName, found), platform::PathToUtf8(aFileName));
 }
 
 TStoragePriborLib::TLayout TStoragePriborLib::LayoutOf(std::string_view aBytes) {

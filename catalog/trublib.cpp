@@ -188,10 +188,10 @@ std::int32_t TTrubLib::MoveDown(const TTrubClass* p) {
 bool TTrubLib::Open(const std::string& aFileName) {
     const std::filesystem::path path = platform::AnsiToPath(aFileName);
     // A folder or a pipe is no catalog either; a name that cannot be looked up says why below.
-    if (const platform::NamedFile found = platform::FindFile(path);
-        !found.exists && (!found.error || platform::IsRefusal(found.error)))
+    const platform::NamedFile found = platform::FindFile(path);
+    if (!found.exists && (!found.error || platform::IsRefusal(found.error)))
         throw CatalogError("Не удалось найти базу труб - " + platform::PathToUtf8(path));
-    ReadTrubFile(*this, platform::ReadWholeFile(path), platform::PathToUtf8(path));
+    ReadTrubFile(*this, platform::ReadWholeFile(path, found), platform::PathToUtf8(path));
     fFileName = aFileName;
     return true;
 }

@@ -242,7 +242,10 @@ FileError Failure(std::string_view what, const fs::path& subject, const std::err
 } // namespace
 
 std::string ReadWholeFile(const fs::path& path) {
-    const NamedFile found = FindFile(path);
+    return ReadWholeFile(path, FindFile(path));
+}
+
+std::string ReadWholeFile(const fs::path& path, const NamedFile& found) {
     std::error_code ec = found.error;
     if (!ec && !found.exists) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     if (ec) throw FileError(Describe("Не удалось открыть файл", path, SystemErrorText(ec)));
@@ -365,8 +368,10 @@ bool IsRefusal(const std::error_code& ec) {
     return ec.category() == RefusalCategory();
 }
 
-std::error_code InstallFile(const fs::path& written, const fs::path& path) {
-    const NamedFile target = FindFile(path, Access::Write);
+namespace {
+
+// InstallFile over the file the target's name was found to mean.
+std::error_code Install(const fs::path& written, const NamedFile& target) {
     std::error_code ec = target.error;
     if (!ec) ec = TakeOver(written, target.exists ? target.file : fs::path());
     if (!ec) ec = MoveFileTo(written, target.file, IfTargetExists::Replace);
@@ -374,11 +379,16 @@ std::error_code InstallFile(const fs::path& written, const fs::path& path) {
     return ec;
 }
 
+} // namespace
+
+std::error_code InstallFile(const fs::path& written, const fs::path& path) {
+    return Install(written, FindFile(path, Access::Write));
+}
+
 std::error_code InstallKeeping(const fs::path& written, const fs::path& path, const fs::path& kept,
                                LinkStep linkStep, ExchangeStep exchangeStep) {
     const NamedFile target = FindFile(path, Access::Write);
-    if (target.error) return target.error;
-    if (!target.exists) return InstallFile(written, path);
+    if (target.error || !target.exists) return Install(written, target);
     const fs::path& file = target.file;
     std::error_code ec = TakeOver(written, file);
     if (ec) return ec;

@@ -55,6 +55,10 @@ struct NamedFile {
 // else than a regular file (a pipe, a device), for a write a file the user may not write.
 NamedFile FindFile(const std::filesystem::path& path, Access access = Access::Read);
 
+// ReadWholeFile of the file FindFile found for `path`, so that a caller that looked the name up
+// reads the very file it found.
+std::string ReadWholeFile(const std::filesystem::path& path, const NamedFile& found);
+
 // The names in the folder of `path` that differ from its name at most in case (the name as spelled
 // included, where the folder holds it), in byte order; names that lead by symbolic links to one of
 // them count once, hard links are names of their own (a rename onto one leaves the other the

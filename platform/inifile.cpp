@@ -211,7 +211,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (c == '\r' || c == '\n') c = ' ';
     if (!fPending) {
         const NamedFile found = FindFile(fPath);
-        std::string bytes = found.exists || found.error ? ReadWholeFile(fPath) : std::string();
+        std::string bytes = found.exists || found.error ? ReadWholeFile(fPath, found) : std::string();
         fPending = std::make_unique<Pending>(Pending{IniText(std::move(bytes))});
     }
     fPending->text.Set(section, key, line);

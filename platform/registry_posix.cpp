@@ -425,10 +425,11 @@ public:
 
     // The hive as the file holds it; empty when there is no file yet.
     Hive Load() const {
-        if (const NamedFile found = FindFile(fPath); !found.error && !found.exists) return {};
+        const NamedFile found = FindFile(fPath);
+        if (!found.error && !found.exists) return {};
         std::string text;
         try {
-            text = ReadWholeFile(fPath);
+            text = ReadWholeFile(fPath, found);
         } catch (const FileError& error) {
             throw RegistryError(error.what());
         }

@@ -1,5 +1,7 @@
 #include "updater/filenames.h"
 
+#include <QFile>
+
 namespace updater {
 
 bool IsBareFileName(const QString& name) {
@@ -11,6 +13,14 @@ bool IsBareFileName(const QString& name) {
 
 bool IsPreviousCopyName(const QString& name) {
     return name.endsWith(u"_old", Qt::CaseInsensitive);
+}
+
+std::filesystem::path Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString FromNative(const std::filesystem::path& path) {
+    return QFile::decodeName(path.c_str());
 }
 
 } // namespace updater

@@ -1,6 +1,6 @@
 #include "updater/folderlock.h"
 
-#include "platform/systemerror.h"
+#include "updater/visibletext.h"
 
 #include <QFile>
 
@@ -20,10 +20,8 @@ TFolderLock::TFolderLock(const QString& folder) {
     if (error == EWOULDBLOCK)
         fError = QStringLiteral("папка %1 уже обновляется").arg(folder);
     else if (error)
-        fError =
-            QStringLiteral("папку %1 не удалось занять: %2")
-                .arg(folder,
-                     QString::fromStdString(platform::SystemErrorText({error, std::generic_category()})));
+        fError = QStringLiteral("папку %1 не удалось занять: %2")
+                     .arg(folder, ErrorText({error, std::generic_category()}));
 }
 
 TFolderLock::~TFolderLock() {

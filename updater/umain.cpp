@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "platform/numformat.h"
 #include "platform/registry.h"
-#include "platform/systemerror.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -60,10 +59,6 @@ QString FolderOf(const std::string& path) {
     return FromAnsi(platform::PathToAnsi(platform::AnsiToPath(path).parent_path()));
 }
 
-std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The names the registry is given for the catalogs of the target folder.
 const QStringList kCatalogNames = {QStringLiteral("Pribor.lib"), QStringLiteral("Pribor.libx"),
                                    QStringLiteral("Trub.lib")};
@@ -83,6 +78,16 @@ std::error_code NoLink(const std::filesystem::path&, const std::filesystem::path
 bool Taken(const QString& name) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(name), ignored));
+}
+
+// Why the "_old" name `copy` cannot take a copy: a folder holds it, or a file other than the older
+// copy the entry retires from it.
+std::error_code CopyNameTaken(const QString& copy, bool retired) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(Native(copy), ignored)))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!retired && Taken(copy)) return std::make_error_code(std::errc::file_exists);
+    return {};
 }
 
 std::unique_ptr<platform::RegistryKey> OpenSettings() {
@@ -472,7 +477,7 @@ QString TForm1::KeepPrevious(int FileIdx, const QString& N) {
 // again: the copies stay those of the files as they were before the run.
 QString TForm1::ToKeep(const QString& file) const {
     const platform::NamedFile found = platform::FindFile(Native(file));
-    const QString existing = QFile::decodeName(found.name.c_str());
+    const QString existing = FromNative(found.name);
     return !found.exists || OfThisRun(existing) ? QString() : existing;
 }
 
@@ -491,16 +496,11 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
     if (existing.isEmpty()) return true;
     // A copy's name taken under another spelling counts as taken; only an older copy the entry
     // retires may hold it.
-    const QString copy = QFile::decodeName(platform::FindFile(Native(to)).name.c_str());
+    const QString copy = FromNative(platform::FindFile(Native(to)).name);
     const auto retired = std::find_if(fKept.cbegin(), fKept.cend(), [&](const TKept& kept) {
         return kept.entry == FileIdx && kept.copy == copy && kept.older;
     });
-    std::error_code error;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(Native(copy), ignored)))
-        error = std::make_error_code(std::errc::is_a_directory);
-    else if (retired == fKept.cend() && Taken(copy))
-        error = std::make_error_code(std::errc::file_exists);
+    std::error_code error = CopyNameTaken(copy, retired != fKept.cend());
     // The copy is of the file a symbolic link leads to, the one the new file replaces: a second
     // name of the link itself would lead to the new file.
     const platform::NamedFile found = platform::FindFile(Native(existing));
@@ -509,18 +509,21 @@ bool TForm1::KeepCopy(int FileIdx, const QString& arrival, const QString& file, 
     if (error) {
         Report(report);
         Log(failed);
-        wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
-                           .arg(copy, QString::fromStdString(platform::SystemErrorText(error))));
+        RefuseCopy(copy, error);
         return false;
     }
     TKept& entry = Kept(FileIdx, arrival, copy);
     entry.shown = existing;
-    entry.file = QFile::decodeName(replaced.c_str());
+    entry.file = FromNative(replaced);
     entry.id = Identity(existing);
     // The rename replaces a name: a second name of the same file stays in place with it.
     entry.replaced = platform::FindFile(Native(FromAnsi(fPathUserDoc) + arrival)).file == replaced;
     Log(done);
     return true;
+}
+
+void TForm1::RefuseCopy(const QString& copy, const std::error_code& error) {
+    wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2").arg(copy, ErrorText(error)));
 }
 
 TForm1::TKept& TForm1::Kept(int FileIdx, const QString& arrival, const QString& copy) {
@@ -540,7 +543,7 @@ TForm1::TKept& TForm1::Kept(int FileIdx, const QString& arrival, const QString& 
 QString TForm1::Spelling(const QString& N) const {
     if (const platform::NamedFile found = platform::FindFile(Native(FromAnsi(fPathUserDoc) + N));
         found.exists)
-        return QFile::decodeName(found.name.filename().c_str());
+        return FromNative(found.name.filename());
     for (const QString& name : kCatalogNames)
         if (name.compare(N, Qt::CaseInsensitive) == 0) return name;
     return N;
@@ -559,15 +562,8 @@ void TForm1::wbpdt1BeforeFilePlace(int FileIdx, const QString& FileName, QString
     const QString name = QFileInfo(FileName).fileName();
     for (const TKept& kept : fKept) {
         if (kept.entry != FileIdx || kept.arrival != name || !kept.replaced) continue;
-        std::error_code error;
-        std::error_code ignored;
-        if (std::filesystem::is_directory(std::filesystem::symlink_status(Native(kept.copy), ignored)))
-            error = std::make_error_code(std::errc::is_a_directory);
-        else if (!kept.older && Taken(kept.copy))
-            error = std::make_error_code(std::errc::file_exists);
-        if (error) {
-            wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
-                               .arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
+        if (const std::error_code error = CopyNameTaken(kept.copy, kept.older)) {
+            RefuseCopy(kept.copy, error);
             return;
         }
         Copy = kept.copy;
@@ -591,8 +587,7 @@ void TForm1::wbpdt1FilePlaced(int FileIdx, const QString& FileName) {
     for (TKept& kept : fKept)
         if (kept.entry == FileIdx && kept.arrival == name)
             if (const std::error_code error = Commit(kept)) {
-                wbpdt1->Refuse(QStringLiteral("прежняя копия %1 не сохранена: %2")
-                                   .arg(kept.copy, QString::fromStdString(platform::SystemErrorText(error))));
+                RefuseCopy(kept.copy, error);
                 return;
             }
     if (wbpdt1->FileList().at(static_cast<std::size_t>(FileIdx - 1)).IsCab())
@@ -641,7 +636,7 @@ void TForm1::PutBack(int FileIdx) {
     const auto failed = [&](const QString& file, const std::error_code& error, const QString& where,
                             const QString& what = QStringLiteral("восстановлен")) {
         Log(R + QStringLiteral("Файл <B>") + file.toHtmlEscaped() + QStringLiteral("</B> не ") + what +
-            QStringLiteral(": ") + QString::fromStdString(platform::SystemErrorText(error)).toHtmlEscaped() +
+            QStringLiteral(": ") + ErrorText(error).toHtmlEscaped() +
             (where.isEmpty() ? QString()
                              : QStringLiteral(", прежнее содержимое сохранено в <B>") +
                                    where.toHtmlEscaped() + QStringLiteral("</B>")) +
@@ -771,7 +766,7 @@ void TForm1::wbpdt1Success() {
 QString TForm1::GetFileDateText(const QString& path) {
     const platform::NamedFile found = platform::FindFile(Native(path));
     if (path.isEmpty() || !found.exists) return QStringLiteral("-");
-    const QFileInfo info(QFile::decodeName(found.file.c_str()));
+    const QFileInfo info(FromNative(found.file));
     const QDateTime written = info.lastModified();
     const QDate date = written.date();
     const QTime time(written.time().hour(), written.time().minute(), written.time().second() & ~1);

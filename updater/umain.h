@@ -92,6 +92,8 @@ private:
     // false, having reported it as the run's step does, when it cannot.
     bool KeepCopy(int FileIdx, const QString& arrival, const QString& file, const QString& to,
                   const QString& done, const QString& report, const QString& failed);
+    // The entry fails: the previous copy `copy` cannot be kept, for the reason given.
+    void RefuseCopy(const QString& copy, const std::error_code& error);
     TKept& Kept(int FileIdx, const QString& arrival, const QString& copy);
     // The placement of the file has happened: the copy takes its "_old" name.
     std::error_code Commit(TKept& kept);

@@ -1,5 +1,7 @@
 #include "updater/visibletext.h"
 
+#include "platform/systemerror.h"
+
 #include <QList>
 
 namespace updater {
@@ -21,6 +23,10 @@ QString VisibleText(const QString& text) {
         }
     }
     return shown;
+}
+
+QString ErrorText(const std::error_code& error) {
+    return QString::fromStdString(platform::SystemErrorText(error));
 }
 
 } // namespace updater

@@ -2,13 +2,13 @@
 
 #include "updater/cabextract.h"
 #include "updater/filenames.h"
+#include "updater/visibletext.h"
 
 #include "platform/cp1251.h"
 #include "platform/filemove.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
-#include "platform/systemerror.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -71,14 +71,10 @@ bool IsLeftOver(const QString& name, const QString& prefix) {
                        [](QChar c) { return c.unicode() < 128 && (c.isLetter() || c.isDigit()); });
 }
 
-std::filesystem::path Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // Whether two files hold the same bytes; false when either cannot be read whole.
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-    QFile one(QFile::decodeName(a.c_str()));
-    QFile other(QFile::decodeName(b.c_str()));
+    QFile one(FromNative(a));
+    QFile other(FromNative(b));
     if (!one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || one.size() != other.size())
         return false;
     for (qint64 left = one.size(); left > 0;) {
@@ -123,8 +119,7 @@ bool WriteAll(QIODevice& file, const QByteArray& block) {
 QString WriteError(const QIODevice& device) {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
     return file && file->error() == QFileDevice::ResourceError
-               ? QString::fromStdString(
-                     platform::SystemErrorText(std::make_error_code(std::errc::no_space_on_device)))
+               ? ErrorText(std::make_error_code(std::errc::no_space_on_device))
                : device.errorString();
 }
 
@@ -410,8 +405,7 @@ bool TWebUpdate::Download(int index, const TWebUpdateFile& entry, const QString&
     if (const TCabError error = ExtractCab(part.fileName(), unpacked.path(), kMaxFile, members);
         error.Failed()) {
         const QString why = error.error ? error.file + QStringLiteral(": ") +
-                                              QString::fromStdString(platform::SystemErrorText(
-                                                  {error.error, std::generic_category()}))
+                                              ErrorText({error.error, std::generic_category()})
                                         : error.text;
         return Fail(index, name,
                     {QStringLiteral("архив не распакован: %1").arg(why), error.error != 0, 0, error.error});
@@ -445,16 +439,13 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
                 index, name,
                 {QStringLiteral("имя %1 оканчивается на _old, как имена прежних копий файлов").arg(file)});
         std::error_code unlisted;
-        const std::vector<std::filesystem::path> spellings =
-            platform::Spellings(QFile::encodeName(path).toStdString(), unlisted);
+        const std::vector<std::filesystem::path> spellings = platform::Spellings(Native(path), unlisted);
         if (unlisted)
-            return Fail(index, name,
-                        {About(name, file, QString::fromStdString(platform::SystemErrorText(unlisted))), true,
-                         0, unlisted.value()});
+            return Fail(index, name, {About(name, file, ErrorText(unlisted)), true, 0, unlisted.value()});
         if (spellings.size() > 1) {
             QStringList names;
             for (const std::filesystem::path& spelling : spellings)
-                names << QFile::decodeName(spelling.c_str());
+                names << FromNative(spelling);
             return Fail(
                 index, name,
                 {QStringLiteral("в папке несколько написаний имени %1: %2, неясно, какой файл заменить")
@@ -464,16 +455,12 @@ bool TWebUpdate::Claim(int index, const QString& name, const QString& folder, co
             return Fail(index, name, {QStringLiteral("имя %1 уже встречалось в этом обновлении").arg(file)});
         // What the move would refuse, refused before any file of the entry is moved. Links that
         // cannot be followed fail at the move, with the system's reason.
-        const platform::NamedFile replaced =
-            platform::FindFile(QFile::encodeName(path).toStdString(), platform::Access::Write);
+        const platform::NamedFile replaced = platform::FindFile(Native(path), platform::Access::Write);
         if (replaced.error == platform::Refusal::FileWriteProtected)
-            return Fail(
-                index, name,
-                {QStringLiteral("Файл защищён от записи: %1").arg(QFile::decodeName(replaced.file.c_str()))});
+            return Fail(index, name,
+                        {QStringLiteral("Файл защищён от записи: %1").arg(FromNative(replaced.file))});
         else if (platform::IsRefusal(replaced.error))
-            return Fail(
-                index, name,
-                {About(name, file, QString::fromStdString(platform::SystemErrorText(replaced.error)))});
+            return Fail(index, name, {About(name, file, ErrorText(replaced.error))});
         claimed << key;
     }
     fInstalled << claimed;
@@ -503,10 +490,8 @@ bool TWebUpdate::Place(int index, const QString& name, const QString& from, cons
                     ? platform::InstallFile(source, Native(to))
                     : platform::InstallKeeping(source, Native(to), Native(KeptName(copy)), fLink, fExchange);
     if (error)
-        return Fail(
-            index, name,
-            {About(name, QFileInfo(to).fileName(), QString::fromStdString(platform::SystemErrorText(error))),
-             true, 0, error.value()});
+        return Fail(index, name,
+                    {About(name, QFileInfo(to).fileName(), ErrorText(error)), true, 0, error.value()});
     if (OnFilePlaced) OnFilePlaced(index, to);
     return !RefusedByHandler(index, name);
 }
@@ -546,8 +531,7 @@ void TWebUpdate::RemoveLeftOvers(const QString& folder) {
         } else if ((error = platform::MoveFileTo(kept, platform::FindFile(Native(dir.filePath(copy))).name,
                                                  platform::IfTargetExists::Replace))) {
             Status(QStringLiteral("Прежняя копия %1 не восстановлена: %2; она сохранена как %3")
-                       .arg(dir.filePath(copy), QString::fromStdString(platform::SystemErrorText(error)),
-                            dir.filePath(name)));
+                       .arg(dir.filePath(copy), ErrorText(error), dir.filePath(name)));
         } else {
             Status(QStringLiteral("Восстановлена прежняя копия %1").arg(dir.filePath(copy)));
         }

@@ -15,11 +15,11 @@
 // whole length arrived: the length the server announced, or else the size or checksum the control
 // file gives (Qt at times reports a chunked body cut between two chunks as complete). A file whose
 // bytes are those of the file in place replaces nothing. An empty file is never moved into place,
-// nor is a web page (a body served as HTML or
-// opening an HTML document); a control file is no such page either, whatever type it is served
-// as (a script that builds one is often served as HTML). A control file may come in chunks
-// without a length, bounded by its size limit and deadline: cut short, it lacks sections its count
-// names, or its last entry gives a name or value that the checks of the download refuse.
+// nor is a web page (a body served as HTML or opening an HTML document); a control file is no such
+// page either, whatever type it is served as (a script that builds one is often served as HTML).
+// A control file may come in chunks without a length, bounded by its size limit and deadline: cut
+// short, it lacks sections its count names, or its last entry gives a name or value that the checks
+// of the download refuse.
 //
 // A run installs each name in a folder once, names that differ only in case being one file: a later
 // entry or cabinet file of a name the run already installs is refused before anything of it is done.
